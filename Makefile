@@ -1,0 +1,39 @@
+# Entry points. `make run` builds and opens the window; `make test` builds and runs every
+# test. Both install missing Debian packages first.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+CONFIGURE = cmake -S . -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBINHEX_WERROR=ON $(CMAKE_FLAGS)
+
+.PHONY: all deps build run test test-clang bench regen-cp936 format clean
+
+all: build
+
+deps:
+	@tools/install-deps.sh
+
+build: deps
+	$(CONFIGURE) -B $(BUILD)
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	$(BUILD)/ui/gb2unicode
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The same build and tests with clang, warnings as errors.
+test-clang: deps
+	CXX=clang++ $(CONFIGURE) -B $(BUILD)-clang
+	cmake --build $(BUILD)-clang -j $(JOBS)
+	ctest --test-dir $(BUILD)-clang --output-on-failure -j $(JOBS)
+
+regen-cp936: deps
+	$(CONFIGURE) -B $(BUILD)
+	cmake --build $(BUILD) --target regen-cp936
+
+format:
+	git ls-files '*.cpp' '*.h' | grep -v Cp936Table.cpp | xargs clang-format -i
+
+clean:
+	rm -rf $(BUILD) $(BUILD)-clang

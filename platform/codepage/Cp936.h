@@ -1,0 +1,79 @@
+// Code page 936 as flat tables: one lookup per character in either direction.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform::cp936 {
+
+inline constexpr unsigned kFirstLead = 0x81;
+inline constexpr unsigned kLastLead = 0xFE;
+
+// Indexed by (lead - 0x81) * 256 + trail. Zero where the two bytes are not a pair: no pair
+// decodes to U+0000, so the unit doubles as the validity check.
+extern const std::uint16_t kPairToUnit[(kLastLead - kFirstLead + 1) * 256];
+
+// Indexed by the unit: a single byte as 0x00XX, a pair as lead * 256 + trail, or kUnmapped.
+// Pairs start at 0x8140, so the two forms never meet.
+extern const std::uint16_t kUnitToBytes[0x10000];
+inline constexpr std::uint16_t kUnmapped = 0xFFFF;  // FF is never a trail byte
+inline constexpr char kDefaultChar = '?';
+
+inline bool IsLead(unsigned char b) { return b - kFirstLead <= kLastLead - kFirstLead; }
+
+inline std::uint16_t PairToUnit(unsigned char lead, unsigned char trail) {
+    return kPairToUnit[(lead - kFirstLead) * 256 + trail];
+}
+
+// A byte that stands alone: ASCII, the two single-byte extras, or a lead byte without its
+// trail, which the platform shows as '?'.
+inline char16_t SingleByteToUnit(unsigned char b) {
+    if (b < 0x80) return b;
+    if (b == 0x80) return 0x20AC;
+    if (b == 0xFF) return 0xF8F5;
+    return u'?';
+}
+
+// Decodes the character at p, with end > p. Returns the bytes it takes, 1 or 2. A lead
+// byte that is not followed by a trail gives '?' on its own, and the next byte is
+// converted by itself (the platform would drop it).
+inline unsigned DecodeOne(const unsigned char* p, const unsigned char* end, char16_t& unit) {
+    const unsigned char b = *p;
+    if (b < 0x80) {  // the most likely case
+        unit = b;
+        return 1;
+    }
+    if (IsLead(b) && end - p >= 2) {
+        if (const std::uint16_t u = PairToUnit(b, p[1])) {
+            unit = u;
+            return 2;
+        }
+    }
+    unit = SingleByteToUnit(b);
+    return 1;
+}
+
+// Bytes for one unit: 1 or 2 written to out; '?' for a unit with no counterpart, which
+// sets usedDefault.
+inline unsigned EncodeOne(char16_t unit, char* out, bool& usedDefault) {
+    const std::uint16_t v = kUnitToBytes[unit];
+    if (v < 0x100) {
+        out[0] = static_cast<char>(v);
+        return 1;
+    }
+    if (v == kUnmapped) {
+        out[0] = kDefaultChar;
+        usedDefault = true;
+        return 1;
+    }
+    out[0] = static_cast<char>(v >> 8);
+    out[1] = static_cast<char>(v & 0xFF);
+    return 2;
+}
+
+inline unsigned EncodedLength(char16_t unit) {
+    const std::uint16_t v = kUnitToBytes[unit];
+    return (v < 0x100 || v == kUnmapped) ? 1 : 2;
+}
+
+}  // namespace platform::cp936
