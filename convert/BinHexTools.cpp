@@ -119,7 +119,8 @@ std::string StrToUnicodeHex(std::string text) {
         for (std::size_t done = 0; done < n;) {
             const platform::ChunkResult r =
                 platform::ToUtf16Chunk(codePage, src + done, n - done, units, 1024, true);
-            for (std::size_t i = 0; i < r.written; ++i, o += 4) WriteUnit(units[i], o);
+            for (std::size_t i = 0; i < r.written; ++i, o += 4)
+                WriteUnit(units[i], o);
             done += r.consumed;
         }
         return out;

@@ -19,13 +19,13 @@ using namespace std::string_literals;
 
 // Switches the thread's code page for one test.
 class CodePageScope {
-public:
+  public:
     explicit CodePageScope(unsigned cp) : saved_(platform::GetThreadAnsiCodePage()) {
         platform::SetThreadAnsiCodePage(cp);
     }
     ~CodePageScope() { platform::SetThreadAnsiCodePage(saved_); }
 
-private:
+  private:
     unsigned saved_;
 };
 
@@ -44,8 +44,10 @@ TEST(StrToUnicodeHex, Cases) {
         {"~\x7F", "007E007F"},
         {"A\0B"s, "0041"},  // a zero byte ends the text
         {"\0AB"s, ""},
-        {"\x81", "003F"},            // a lead byte standing last
-        {"\x81" "0", "003F0030"},    // the byte after a lone lead is kept
+        {"\x81", "003F"},  // a lead byte standing last
+        {"\x81"
+         "0",
+         "003F0030"},  // the byte after a lone lead is kept
         {"\x81\x7F\xC4\xE3", "003F007F4F60"},
         {"\xA1\xA1\xA3\xA1", "3000FF01"},
         {"\xAA\xA1\xFE\xFE", "E000E4C5"},  // user-defined area: private use
@@ -63,28 +65,32 @@ TEST(UnicodeHexToStr, Cases) {
         {"4F60597d", "\xC4\xE3\xBA\xC3"},
         {"0041", "A"},
         {"00410042", "AB"},
-        {"410042", "B"},                  // groups are counted from the end
-        {"4F60 597D", "\xBA\xC3"},        // "F60 " fails; "4" is left over
+        {"410042", "B"},            // groups are counted from the end
+        {"4F60 597D", "\xBA\xC3"},  // "F60 " fails; "4" is left over
         {"0x41", ""},
         {"", ""},
         {"1", ""},
         {"123", ""},
-        {"00410000", "A\0"s},             // "0000" is a zero byte
+        {"00410000", "A\0"s},  // "0000" is a zero byte
         {"0000", "\0"s},
         {"$041", ""},
         {"+041", ""},
         {"-041", ""},
         {" 041", ""},
         {"004 ", ""},
-        {"004\0"s, "\x04"},               // a zero byte ends the digits
-        {"4F\0Z"s, "O"},                  // what follows it does not count
-        {"\0" "041"s, ""},                // but a digit must come first
-        {"\xC4\xE3\xBA\xC3", ""},         // bytes of 0x80 and above fail
-        {"\xC4" "FF01", "\xA3\xA1"},      // a trail byte cut off from its lead reads as ASCII
+        {"004\0"s, "\x04"},  // a zero byte ends the digits
+        {"4F\0Z"s, "O"},     // what follows it does not count
+        {"\0"
+         "041"s,
+         ""},                      // but a digit must come first
+        {"\xC4\xE3\xBA\xC3", ""},  // bytes of 0x80 and above fail
+        {"\xC4"
+         "FF01",
+         "\xA3\xA1"},  // a trail byte cut off from its lead reads as ASCII
         {"Z0041", "A"},
-        {"D800", "?"},                    // a surrogate half alone
-        {"D83DDE00", "??"},               // halves are never joined
-        {"00C0", "\xA8\xA4"},             // a look-alike
+        {"D800", "?"},         // a surrogate half alone
+        {"D83DDE00", "??"},    // halves are never joined
+        {"00C0", "\xA8\xA4"},  // a look-alike
         {"FEFF200B", "??"},
         {"20ACF8F5", "\x80\xFF"},
         {"E000", "\xAA\xA1"},
@@ -101,7 +107,9 @@ TEST(Conversions, OtherCodePages) {
         CodePageScope utf8(platform::CP_UTF8);
         EXPECT_EQ(StrToUnicodeHex("\xE4\xBD\xA0\xE5\xA5\xBD"), "4F60597D");
         EXPECT_EQ(StrToUnicodeHex("\xF0\x9F\x98\x80"), "D83DDE00");
-        EXPECT_EQ(StrToUnicodeHex("\xE4\xBD" "A"), "FFFD0041");
+        EXPECT_EQ(StrToUnicodeHex("\xE4\xBD"
+                                  "A"),
+                  "FFFD0041");
         EXPECT_EQ(UnicodeHexToStr("4F60597D"), "\xE4\xBD\xA0\xE5\xA5\xBD");
         EXPECT_EQ(UnicodeHexToStr("D83DDE00"), "\xEF\xBF\xBD\xEF\xBF\xBD");
         EXPECT_EQ(UnicodeHexToStr("00410000"), "A\0"s);

@@ -46,19 +46,25 @@ TEST(MultiByteToWideChar, ConvertsCases) {
         {936, "\xC4\xE3\xBA\xC3", u"你好"},
         {936, "\x80", u"\u20AC"},
         {936, "\xFF", u"\uF8F5"},
-        {936, "a\x81", u"a?"},         // a lead byte standing last
-        {936, "\x81" "0", u"?0"},      // the byte after a lone lead is kept
-        {936, "\x81\x7F", u"?\x7F"},   // 7F is never a trail
-        {936, "\x81\xFF", u"?\uF8F5"}, // nor is FF
-        {936, "\x81\x80", u"\u4E90"},  // 80 is a trail after a lead
+        {936, "a\x81", u"a?"},  // a lead byte standing last
+        {936,
+         "\x81"
+         "0",
+         u"?0"},                        // the byte after a lone lead is kept
+        {936, "\x81\x7F", u"?\x7F"},    // 7F is never a trail
+        {936, "\x81\xFF", u"?\uF8F5"},  // nor is FF
+        {936, "\x81\x80", u"\u4E90"},   // 80 is a trail after a lead
         {936, "\x81\x81\x40", u"\u4E96@"},
         {936, std::string("\x81\0A", 3), std::u16string(u"?\0A", 3)},
         {65001, "\xE4\xBD\xA0", u"你"},
         {65001, "\xF0\x9F\x98\x80", u"\U0001F600"},
-        {65001, "\xC0\x80", u"\uFFFD\uFFFD"},              // overlong
-        {65001, "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},    // an encoded surrogate
-        {65001, "\xE4\xBD", u"\uFFFD"},                    // cut short at the end
-        {65001, "\xE4\xBD" "A", u"\uFFFDA"},               // cut short by ASCII
+        {65001, "\xC0\x80", u"\uFFFD\uFFFD"},            // overlong
+        {65001, "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // an encoded surrogate
+        {65001, "\xE4\xBD", u"\uFFFD"},                  // cut short at the end
+        {65001,
+         "\xE4\xBD"
+         "A",
+         u"\uFFFDA"},                                              // cut short by ASCII
         {65001, "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
         {65001, "\x80\xFF", u"\uFFFD\uFFFD"},
     };
@@ -158,7 +164,10 @@ TEST(WideCharToMultiByte, ConvertsCases) {
         {936, u"\uFFE9\uFFEE", "??", true},
         {936, std::u16string(u"a\0b", 3), std::string("a\0b", 3), false},
         {65001, u"你\U0001F600", "\xE4\xBD\xA0\xF0\x9F\x98\x80", false},
-        {65001, std::u16string{0xD800, u'A', 0xDC00}, "\xEF\xBF\xBD" "A\xEF\xBF\xBD", false},
+        {65001, std::u16string{0xD800, u'A', 0xDC00},
+         "\xEF\xBF\xBD"
+         "A\xEF\xBF\xBD",
+         false},
         {65001, std::u16string{0xDE00, 0xD83D}, "\xEF\xBF\xBD\xEF\xBF\xBD", false},
     };
     for (const auto& c : cases) {
@@ -179,7 +188,9 @@ TEST(WideCharToMultiByte, UsesTheGivenDefaultCharacter) {
     EXPECT_EQ(std::string(out, 3), "a*b");
     EXPECT_TRUE(used);
     EXPECT_EQ(WideCharToMultiByte(936, 0, src, 3, out, 8, "\xA1\xF6", &used), 4);
-    EXPECT_EQ(std::string(out, 4), "a\xA1\xF6" "b");
+    EXPECT_EQ(std::string(out, 4),
+              "a\xA1\xF6"
+              "b");
     EXPECT_EQ(WideCharToMultiByte(936, 0, src, 3, out, 8, "", &used), 0);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
     // UTF-8 takes neither argument.
@@ -216,7 +227,8 @@ TEST(ToUtf16Chunk, ChunksJoinUpToTheWholeConversion) {
     for (unsigned cp : {936u, 65001u}) {
         for (int trial = 0; trial < 300; ++trial) {
             std::string text(rng() % 40 + 1, ' ');
-            for (char& c : text) c = alphabet[rng() % alphabet.size()];
+            for (char& c : text)
+                c = alphabet[rng() % alphabet.size()];
             const std::u16string whole = ToWide(cp, text);
 
             const std::size_t step = rng() % 6 + 1, room = rng() % 4 + 2;

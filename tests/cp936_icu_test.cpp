@@ -35,9 +35,9 @@ std::u16string IcuToUnicode(UConverter* c, const std::string& bytes, bool* ok = 
     UErrorCode status = U_ZERO_ERROR;
     ucnv_reset(c);
     std::u16string out(bytes.size() * 2 + 2, u'\0');
-    const int n = ucnv_toUChars(c, reinterpret_cast<UChar*>(out.data()),
-                                static_cast<int>(out.size()), bytes.data(),
-                                static_cast<int>(bytes.size()), &status);
+    const int n =
+        ucnv_toUChars(c, reinterpret_cast<UChar*>(out.data()), static_cast<int>(out.size()),
+                      bytes.data(), static_cast<int>(bytes.size()), &status);
     if (ok) *ok = U_SUCCESS(status);
     out.resize(U_SUCCESS(status) ? n : 0);
     return out;
@@ -61,7 +61,9 @@ std::u16string Ours(const std::string& bytes) {
     return std::u16string(out, n);
 }
 
-bool IsLead(unsigned b) { return b >= 0x81 && b <= 0xFE; }
+bool IsLead(unsigned b) {
+    return b >= 0x81 && b <= 0xFE;
+}
 
 // A byte converted alone: a lead byte without its trail gives '?'.
 std::u16string Alone(UConverter* gbk, unsigned b) {
@@ -144,12 +146,13 @@ TEST(Cp936AgainstIcu, EveryPairRoundTrips) {
 TEST(Utf8AgainstIcu, RandomBytesAndUnits) {
     Converter utf8 = Open("UTF-8", false);
     std::mt19937 rng(65001);
-    const unsigned char interesting[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF,
-                                         0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xE1, 0xED, 0xEE, 0xEF,
-                                         0xF0, 0xF1, 0xF4, 0xF5, 0xFF};
+    const unsigned char interesting[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0,
+                                         0xBF, 0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xE1, 0xED,
+                                         0xEE, 0xEF, 0xF0, 0xF1, 0xF4, 0xF5, 0xFF};
     for (int trial = 0; trial < 20000; ++trial) {
         std::string bytes(rng() % 12 + 1, '\0');
-        for (char& c : bytes) c = static_cast<char>(interesting[rng() % sizeof interesting]);
+        for (char& c : bytes)
+            c = static_cast<char>(interesting[rng() % sizeof interesting]);
         const std::u16string expected = IcuToUnicode(utf8.get(), bytes);
         std::u16string ours(bytes.size() * 2, u'\0');
         ours.resize(MultiByteToWideChar(65001, 0, bytes.data(), static_cast<int>(bytes.size()),
@@ -159,7 +162,8 @@ TEST(Utf8AgainstIcu, RandomBytesAndUnits) {
     const char16_t units[] = {0x41, 0x7FF, 0x800, 0xFFFF, 0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0};
     for (int trial = 0; trial < 20000; ++trial) {
         std::u16string text(rng() % 8 + 1, u'\0');
-        for (char16_t& u : text) u = units[rng() % std::size(units)];
+        for (char16_t& u : text)
+            u = units[rng() % std::size(units)];
         const std::string expected = IcuFromUnicode(utf8.get(), text);
         std::string ours(text.size() * 3, '\0');
         ours.resize(WideCharToMultiByte(65001, 0, text.data(), static_cast<int>(text.size()),

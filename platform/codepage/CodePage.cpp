@@ -17,10 +17,12 @@ int Fail(unsigned error) {
     return 0;
 }
 
-const unsigned char* Bytes(const char* p) { return reinterpret_cast<const unsigned char*>(p); }
+const unsigned char* Bytes(const char* p) {
+    return reinterpret_cast<const unsigned char*>(p);
+}
 
-ChunkResult Cp936ToUtf16(const unsigned char* src, std::size_t n, char16_t* dst,
-                         std::size_t room, bool endOfInput) {
+ChunkResult Cp936ToUtf16(const unsigned char* src, std::size_t n, char16_t* dst, std::size_t room,
+                         bool endOfInput) {
     const unsigned char* p = src;
     const unsigned char* const end = src + n;
     std::size_t out = 0;
@@ -49,15 +51,22 @@ ChunkResult Utf8ToUtf16(const unsigned char* src, std::size_t n, char16_t* dst, 
 
 std::size_t WideLength(const char16_t* s) {
     std::size_t n = 0;
-    while (s[n] != 0) ++n;
+    while (s[n] != 0)
+        ++n;
     return n;
 }
 
 }  // namespace
 
-unsigned GetThreadAnsiCodePage() { return tAnsiCodePage; }
-void SetThreadAnsiCodePage(unsigned codePage) { tAnsiCodePage = codePage; }
-unsigned GetLastError() { return tLastError; }
+unsigned GetThreadAnsiCodePage() {
+    return tAnsiCodePage;
+}
+void SetThreadAnsiCodePage(unsigned codePage) {
+    tAnsiCodePage = codePage;
+}
+unsigned GetLastError() {
+    return tLastError;
+}
 
 unsigned ResolveCodePage(unsigned codePage) {
     if (codePage == CP_ACP || codePage == CP_THREAD_ACP) codePage = tAnsiCodePage;

@@ -19,7 +19,9 @@ extern const std::uint16_t kUnitToBytes[0x10000];
 inline constexpr std::uint16_t kUnmapped = 0xFFFF;  // FF is never a trail byte
 inline constexpr char kDefaultChar = '?';
 
-inline bool IsLead(unsigned char b) { return b - kFirstLead <= kLastLead - kFirstLead; }
+inline bool IsLead(unsigned char b) {
+    return b - kFirstLead <= kLastLead - kFirstLead;
+}
 
 inline std::uint16_t PairToUnit(unsigned char lead, unsigned char trail) {
     return kPairToUnit[(lead - kFirstLead) * 256 + trail];

@@ -48,7 +48,9 @@ inline Decoded DecodeOne(const unsigned char* p, const unsigned char* end) {
     return {cp, need + 1, false};
 }
 
-inline unsigned Utf16Length(char32_t cp) { return cp >= 0x10000 ? 2 : 1; }
+inline unsigned Utf16Length(char32_t cp) {
+    return cp >= 0x10000 ? 2 : 1;
+}
 
 inline unsigned ToUtf16(char32_t cp, char16_t* out) {
     if (cp < 0x10000) {
@@ -61,9 +63,15 @@ inline unsigned ToUtf16(char32_t cp, char16_t* out) {
     return 2;
 }
 
-inline bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-inline bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
-inline bool IsSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDFFF; }
+inline bool IsHighSurrogate(char16_t u) {
+    return u >= 0xD800 && u <= 0xDBFF;
+}
+inline bool IsLowSurrogate(char16_t u) {
+    return u >= 0xDC00 && u <= 0xDFFF;
+}
+inline bool IsSurrogate(char16_t u) {
+    return u >= 0xD800 && u <= 0xDFFF;
+}
 
 inline unsigned EncodedLength(char32_t cp) {
     return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;

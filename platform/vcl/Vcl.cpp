@@ -1,0 +1,387 @@
+#include "Vcl.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFocusEvent>
+#include <QFont>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QScreen>
+#include <QStringList>
+#include <QTimer>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "platform/codepage/CodePage.h"
+#include "platform/ime/InputMethod.h"
+
+namespace vcl {
+
+TApplication* Application = nullptr;
+
+QColor ToQColor(TColor color) {
+    if (color & 0xFF000000) {
+        const QPalette palette = QGuiApplication::palette();
+        switch (color & 0xFF) {
+            case 0x0F:
+                return palette.color(QPalette::Button);
+            case 0x08:
+                return palette.color(QPalette::WindowText);
+            default:
+                return palette.color(QPalette::Window);
+        }
+    }
+    return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
+
+namespace {
+
+// Song-style fonts that stand in for SimSun where it is not installed.
+void RegisterFontSubstitutes() {
+    static const bool done = [] {
+        const QStringList songStyle = {QStringLiteral("SimSun"), QStringLiteral("AR PL UMing CN"),
+                                       QStringLiteral("Noto Serif CJK SC"),
+                                       QStringLiteral("Noto Sans CJK SC")};
+        QFont::insertSubstitutions(QStringLiteral("宋体"), songStyle);
+        QFont::insertSubstitutions(QStringLiteral("SimSun"), songStyle.mid(1));
+        return true;
+    }();
+    (void)done;
+}
+
+}  // namespace
+
+QFont TFont::ToQFont() const {
+    RegisterFontSubstitutes();
+    QFont font(Name);
+    font.setPixelSize(Height);
+    font.setBold(Style & fsBold);
+    font.setItalic(Style & fsItalic);
+    font.setUnderline(Style & fsUnderline);
+    font.setStrikeOut(Style & fsStrikeOut);
+    return font;
+}
+
+// --- TControl -------------------------------------------------------------------------
+
+TControl::TControl(QWidget& self, TForm* owner) : self_(self), owner_(owner) {
+    if (owner_ != nullptr) owner_->AddControl(this);
+}
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+    self_.setGeometry(left, top, width, height);
+    RememberDistances();
+}
+
+void TControl::SetAnchors(TAnchors anchors) {
+    anchors_ = anchors;
+    RememberDistances();
+}
+
+// The distances to the right and bottom edges are what an anchored control keeps.
+void TControl::RememberDistances() {
+    if (owner_ == nullptr) return;
+    rightDistance_ = owner_->ClientWidth() - (Left() + Width());
+    bottomDistance_ = owner_->ClientHeight() - (Top() + Height());
+}
+
+void TControl::OwnerResized(int clientWidth, int clientHeight) {
+    int left = Left(), top = Top(), width = Width(), height = Height();
+    if (anchors_ & akRight) {
+        if (anchors_ & akLeft) {
+            width = std::max(0, clientWidth - rightDistance_ - left);
+        } else {
+            left = clientWidth - rightDistance_ - width;
+        }
+    }
+    if (anchors_ & akBottom) {
+        if (anchors_ & akTop) {
+            height = std::max(0, clientHeight - bottomDistance_ - top);
+        } else {
+            top = clientHeight - bottomDistance_ - height;
+        }
+    }
+    self_.setGeometry(left, top, width, height);
+}
+
+TFont TControl::Font() const {
+    return (parentFont_ && owner_ != nullptr) ? owner_->Font() : font_;
+}
+
+void TControl::SetFont(const TFont& font) {
+    font_ = font;
+    parentFont_ = false;
+    self_.setFont(font.ToQFont());
+    SetFontColor(font.Color);
+}
+
+void TControl::SetFontColor(TColor color) {
+    if (parentFont_) {
+        font_ = Font();
+        parentFont_ = false;
+    }
+    font_.Color = color;
+    QPalette palette = self_.palette();
+    palette.setColor(QPalette::WindowText, ToQColor(color));
+    palette.setColor(QPalette::ButtonText, ToQColor(color));
+    palette.setColor(QPalette::Text, ToQColor(color));
+    self_.setPalette(palette);
+}
+
+void TControl::SetCursor(TCursor cursor) {
+    cursor_ = cursor;
+    if (cursor == TCursor::crHandPoint) {
+        self_.setCursor(Qt::PointingHandCursor);
+    } else {
+        self_.unsetCursor();
+    }
+}
+
+void TWinControl::SetTabOrder(int order) {
+    tabOrder_ = order;
+    if (owner_ != nullptr) owner_->UpdateTabOrder();
+}
+
+// --- TButton --------------------------------------------------------------------------
+
+TButton::TButton(TForm* owner) : QPushButton(owner), TWinControl(*this, owner) {
+    setAutoDefault(false);
+    connect(this, &QPushButton::clicked, this, [this] {
+        if (OnClick) OnClick(this);
+    });
+}
+
+// --- TEdit ----------------------------------------------------------------------------
+
+TEdit::TEdit(TForm* owner) : QLineEdit(owner), TWinControl(*this, owner) {
+    // The platform's box takes text of any length; Qt's would cut it at 32,767.
+    setMaxLength(INT_MAX);
+    connect(this, &QLineEdit::textEdited, this, [this] { KeepToCodePage(); });
+}
+
+namespace {
+
+QString FromNarrow(const std::string& text) {
+    const char* const src = text.data();
+    const void* zero = std::memchr(src, 0, text.size());
+    const std::size_t n = zero ? static_cast<const char*>(zero) - src : text.size();
+    const unsigned cp = platform::ResolveCodePage(platform::CP_ACP);
+    if (n == 0 || cp == 0) return {};
+    QString wide(static_cast<qsizetype>(platform::Utf16Length(cp, src, n)), Qt::Uninitialized);
+    auto* dst = reinterpret_cast<char16_t*>(wide.data());
+    platform::ToUtf16Chunk(cp, src, n, dst, static_cast<std::size_t>(wide.size()), true);
+    return wide;
+}
+
+std::string ToNarrow(const QString& text) {
+    if (text.isEmpty() || text.size() > INT_MAX) return {};
+    const auto* src = reinterpret_cast<const char16_t*>(text.utf16());
+    const int n = static_cast<int>(text.size());
+    const int need = platform::WideCharToMultiByte(platform::CP_ACP, 0, src, n, nullptr, 0,
+                                                   nullptr, nullptr);
+    std::string out(need, '\0');
+    if (need > 0) {
+        platform::WideCharToMultiByte(platform::CP_ACP, 0, src, n, out.data(), need, nullptr,
+                                      nullptr);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string TEdit::Text() const { return ToNarrow(text()); }
+
+void TEdit::SetText(const std::string& text) { setText(FromNarrow(text)); }
+
+// What the user types or pastes is held in the code page, as the platform's ANSI box
+// holds it: characters without a counterpart turn into their look-alike or '?' at once.
+// Each unit becomes one unit again, so the cursor stays where it was.
+void TEdit::KeepToCodePage() {
+    const QString typed = text();
+    const QString held = FromNarrow(ToNarrow(typed));
+    if (held == typed || held.size() != typed.size()) return;
+    const int cursor = cursorPosition();
+    setText(held);
+    setCursorPosition(cursor);
+}
+
+void TEdit::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    if (auto* ime = platform::ime::Current()) ime->FocusIn(imeName_);
+}
+
+void TEdit::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    if (auto* ime = platform::ime::Current()) ime->FocusOut(imeName_);
+}
+
+// --- TLabel ---------------------------------------------------------------------------
+
+TLabel::TLabel(TForm* owner) : QLabel(owner), TControl(*this, owner) {
+    setTextFormat(Qt::PlainText);
+    setAutoFillBackground(false);
+    setMouseTracking(true);
+}
+
+void TLabel::SetCaption(const QString& caption) {
+    setText(caption);
+    AdjustToCaption();
+}
+
+void TLabel::SetAutoSize(bool autoSize) {
+    autoSize_ = autoSize;
+    AdjustToCaption();
+}
+
+// An auto-sized label takes its caption's size in its font and keeps its left and top.
+void TLabel::AdjustToCaption() {
+    if (!autoSize_) return;
+    const QSize size = sizeHint();
+    SetBounds(Left(), Top(), size.width(), size.height());
+}
+
+void TLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) AdjustToCaption();
+}
+
+void TLabel::mouseMoveEvent(QMouseEvent* event) {
+    QLabel::mouseMoveEvent(event);
+    if (OnMouseMove) {
+        const QPoint at = event->position().toPoint();
+        OnMouseMove(this, event->modifiers(), at.x(), at.y());
+    }
+}
+
+void TLabel::mousePressEvent(QMouseEvent* event) {
+    QLabel::mousePressEvent(event);
+    pressed_ = event->button() == Qt::LeftButton;
+}
+
+// A click is a left press and release over the label.
+void TLabel::mouseReleaseEvent(QMouseEvent* event) {
+    QLabel::mouseReleaseEvent(event);
+    const bool click = pressed_ && event->button() == Qt::LeftButton &&
+                       rect().contains(event->position().toPoint());
+    pressed_ = false;
+    if (click && OnClick) OnClick(this);
+}
+
+void TLabel::leaveEvent(QEvent* event) {
+    QLabel::leaveEvent(event);
+    if (OnMouseLeave) OnMouseLeave(this);
+}
+
+// --- TForm ----------------------------------------------------------------------------
+
+TForm::TForm() : QWidget(nullptr), TControl(*this, nullptr) {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    SetColor(clBtnFace);
+}
+
+void TForm::SetColor(TColor color) {
+    color_ = color;
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, ToQColor(color));
+    setPalette(palette);
+    setAutoFillBackground(true);
+}
+
+void TForm::UpdateTabOrder() {
+    std::vector<TWinControl*> order;
+    for (TControl* c : controls_) {
+        if (auto* w = dynamic_cast<TWinControl*>(c); w != nullptr && w->TabOrder() >= 0) {
+            order.push_back(w);
+        }
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](TWinControl* a, TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        QWidget::setTabOrder(dynamic_cast<QWidget*>(order[i - 1]), dynamic_cast<QWidget*>(order[i]));
+    }
+}
+
+QWidget* TForm::FirstInTabOrder() const {
+    TWinControl* first = nullptr;
+    for (TControl* c : controls_) {
+        auto* w = dynamic_cast<TWinControl*>(c);
+        if (w != nullptr && w->TabOrder() >= 0 && (first == nullptr || w->TabOrder() < first->TabOrder())) {
+            first = w;
+        }
+    }
+    return dynamic_cast<QWidget*>(first);
+}
+
+void TForm::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    for (TControl* c : controls_) c->OwnerResized(width(), height());
+}
+
+void TForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (shown_) return;
+    shown_ = true;
+    if (position_ == TPosition::poScreenCenter) {
+        if (const QScreen* screen = this->screen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+}
+
+// When the window becomes active and nothing in it has the focus, the first control in tab
+// order takes it.
+bool TForm::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::WindowActivate && focusWidget() == nullptr) {
+        if (QWidget* first = FirstInTabOrder()) first->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    return handled;
+}
+
+// --- TApplication ---------------------------------------------------------------------
+
+TApplication::TApplication() { Application = this; }
+
+TApplication::~TApplication() {
+    for (TForm* form : forms_) delete form;
+    if (platform::ime::Current() == inputMethods_) platform::ime::SetCurrent(nullptr);
+    delete inputMethods_;
+    delete app_;
+    if (Application == this) Application = nullptr;
+}
+
+void TApplication::Initialize(int& argc, char** argv) {
+    if (app_ == nullptr) app_ = new QApplication(argc, argv);
+    // MAINICON is one image a size, compiled into the program.
+    QIcon icon;
+    const QDir images(QStringLiteral(":/MAINICON"));
+    for (const QString& file : images.entryList(QDir::Files)) icon.addFile(images.filePath(file));
+    if (!icon.isNull()) QGuiApplication::setWindowIcon(icon);
+}
+
+QString TApplication::Title() const { return QGuiApplication::applicationDisplayName(); }
+
+void TApplication::SetTitle(const QString& title) {
+    QGuiApplication::setApplicationDisplayName(title);
+}
+
+int TApplication::Run() {
+    if (app_ == nullptr || MainForm() == nullptr) return 0;
+    MainForm()->show();
+    // The input-method framework is asked only once the window is up, so that start-up
+    // never waits on D-Bus.
+    QTimer::singleShot(0, app_, [this] {
+        if (inputMethods_ != nullptr) return;
+        inputMethods_ = platform::ime::Switcher::ForSystem().release();
+        platform::ime::SetCurrent(inputMethods_);
+    });
+    return QApplication::exec();
+}
+
+}  // namespace vcl

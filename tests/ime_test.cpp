@@ -1,0 +1,202 @@
+// The input-method rules with a scripted backend, and the fcitx5 backend against a fake
+// fcitx5 controller on a private D-Bus daemon that the test starts itself.
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMetaType>
+#include <QProcess>
+#include <QTest>
+
+#include <memory>
+
+#include "platform/ime/InputMethod.h"
+
+using platform::ime::Backend;
+using platform::ime::Fcitx5Backend;
+using platform::ime::InputMethod;
+using platform::ime::Switcher;
+
+namespace {
+
+const QString kWubi = QStringLiteral("中文 (简体) - 极点五笔");
+
+class ScriptedBackend : public Backend {
+public:
+    std::vector<InputMethod> installed;
+    QString startup;
+    QStringList activated;
+
+    std::vector<InputMethod> InstalledInputMethods() const override { return installed; }
+    QString StartupInputMethod() const override { return startup; }
+    void Activate(const QString& uniqueName) override { activated.append(uniqueName); }
+};
+
+// One entry of AvailableInputMethods: a(ssssssb).
+struct FakeEntry {
+    QString uniqueName, name, nativeName, icon, label, language;
+    bool configurable = false;
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(FakeEntry)
+
+QDBusArgument& operator<<(QDBusArgument& arg, const FakeEntry& e) {
+    arg.beginStructure();
+    arg << e.uniqueName << e.name << e.nativeName << e.icon << e.label << e.language
+        << e.configurable;
+    arg.endStructure();
+    return arg;
+}
+const QDBusArgument& operator>>(const QDBusArgument& arg, FakeEntry& e) {
+    arg.beginStructure();
+    arg >> e.uniqueName >> e.name >> e.nativeName >> e.icon >> e.label >> e.language >>
+        e.configurable;
+    arg.endStructure();
+    return arg;
+}
+
+// The part of fcitx5's controller that the backend talks to.
+class FakeController : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.fcitx.Fcitx.Controller1")
+public:
+    QStringList switchedTo;
+    QString current = QStringLiteral("keyboard-us");
+
+public slots:
+    Q_SCRIPTABLE QList<FakeEntry> AvailableInputMethods() {
+        return {{"keyboard-us", "Keyboard - English (US)", "", "input-keyboard", "en", "en", false},
+                {"jidian-wubi", kWubi, "极点五笔", "fcitx-wubi", "五", "zh_CN", true}};
+    }
+    Q_SCRIPTABLE QString CurrentInputMethod() { return current; }
+    Q_SCRIPTABLE void SetCurrentIM(const QString& name) {
+        switchedTo.append(name);
+        current = name;
+    }
+};
+
+class TestInputMethods : public QObject {
+    Q_OBJECT
+
+private slots:
+    void rules_data() {
+        QTest::addColumn<bool>("farEast");
+        QTest::addColumn<QString>("startup");
+        QTest::addColumn<bool>("listsAny");
+        QTest::addColumn<QString>("imeName");
+        QTest::addColumn<QStringList>("afterFocusIn");
+        QTest::addColumn<QStringList>("afterFocusOut");
+
+        const QStringList none;
+        QTest::newRow("named one on focus in, start-up one on focus out")
+            << true << "keyboard-us" << true << kWubi << QStringList{"wubi"}
+            << QStringList{"wubi", "keyboard-us"};
+        QTest::newRow("names compare ignoring case")
+            << true << "keyboard-us" << true << QStringLiteral("中文 (简体) - 极点五笔").toUpper()
+            << QStringList{"wubi"} << QStringList{"wubi", "keyboard-us"};
+        QTest::newRow("no such name: the start-up one")
+            << true << "keyboard-us" << true << "Anthy" << QStringList{"keyboard-us"}
+            << QStringList{"keyboard-us", "keyboard-us"};
+        QTest::newRow("not a Far East locale") << false << "keyboard-us" << true << kWubi << none
+                                               << none;
+        QTest::newRow("already the start-up one") << true << "wubi" << true << kWubi << none << none;
+        QTest::newRow("the start-up one by another case")
+            << true << "wubi" << true << kWubi.toLower() << none << none;
+        QTest::newRow("nothing listed") << true << "keyboard-us" << false << kWubi << none << none;
+        QTest::newRow("no name given") << true << "keyboard-us" << true << "" << none << none;
+    }
+
+    void rules() {
+        QFETCH(bool, farEast);
+        QFETCH(QString, startup);
+        QFETCH(bool, listsAny);
+        QFETCH(QString, imeName);
+        QFETCH(QStringList, afterFocusIn);
+        QFETCH(QStringList, afterFocusOut);
+
+        auto backend = std::make_unique<ScriptedBackend>();
+        if (listsAny) {
+            backend->installed = {{"keyboard-us", "Keyboard - English (US)"}, {"wubi", kWubi}};
+        }
+        backend->startup = startup;
+        ScriptedBackend& b = *backend;
+        Switcher switcher(std::move(backend), farEast);
+        switcher.FocusIn(imeName);
+        QCOMPARE(b.activated, afterFocusIn);
+        switcher.FocusOut(imeName);
+        QCOMPARE(b.activated, afterFocusOut);
+    }
+
+    void farEastLocales() {
+        QVERIFY(platform::ime::IsFarEastLocale(QLocale("zh_CN")));
+        QVERIFY(platform::ime::IsFarEastLocale(QLocale("zh_TW")));
+        QVERIFY(platform::ime::IsFarEastLocale(QLocale("ja_JP")));
+        QVERIFY(platform::ime::IsFarEastLocale(QLocale("ko_KR")));
+        QVERIFY(!platform::ime::IsFarEastLocale(QLocale("en_US")));
+        QVERIFY(!platform::ime::IsFarEastLocale(QLocale("de_DE")));
+    }
+
+    void fcitx5OverDBus() {
+        QProcess daemon;
+        daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+        QVERIFY2(daemon.waitForStarted(5000), "dbus-daemon did not start");
+        QVERIFY(daemon.waitForReadyRead(5000));
+        const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
+        QVERIFY(!address.isEmpty());
+
+        qDBusRegisterMetaType<FakeEntry>();
+        qDBusRegisterMetaType<QList<FakeEntry>>();
+        {
+            QDBusConnection service = QDBusConnection::connectToBus(address, "fake-fcitx5");
+            QVERIFY(service.isConnected());
+            FakeController controller;
+            QVERIFY(service.registerObject("/controller", &controller,
+                                           QDBusConnection::ExportScriptableSlots));
+            QVERIFY(service.registerService("org.fcitx.Fcitx5"));
+
+            QDBusConnection client = QDBusConnection::connectToBus(address, "client");
+            Fcitx5Backend backend(client);
+            QVERIFY(!backend.Ready());  // nothing waited for the answers
+            QTRY_VERIFY(backend.Ready());
+            QCOMPARE(backend.StartupInputMethod(), QStringLiteral("keyboard-us"));
+            const auto installed = backend.InstalledInputMethods();
+            QCOMPARE(installed.size(), 2u);
+            QCOMPARE(installed[1].uniqueName, QStringLiteral("jidian-wubi"));
+            QCOMPARE(installed[1].name, kWubi);
+
+            Switcher switcher(std::make_unique<Fcitx5Backend>(client), true);
+            QTRY_VERIFY(static_cast<Fcitx5Backend&>(switcher.backend()).Ready());
+            switcher.FocusIn(kWubi);
+            QTRY_COMPARE(controller.switchedTo, QStringList{"jidian-wubi"});
+            switcher.FocusOut(kWubi);
+            QTRY_COMPARE(controller.switchedTo, (QStringList{"jidian-wubi", "keyboard-us"}));
+            QDBusConnection::disconnectFromBus("client");
+            QDBusConnection::disconnectFromBus("fake-fcitx5");
+        }
+        daemon.terminate();
+        daemon.waitForFinished(5000);
+    }
+
+    // Without fcitx5 on the bus the backend lists nothing, and the switcher does nothing.
+    void noFrameworkListsNothing() {
+        QProcess daemon;
+        daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+        QVERIFY(daemon.waitForStarted(5000));
+        QVERIFY(daemon.waitForReadyRead(5000));
+        const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
+        {
+            QDBusConnection client = QDBusConnection::connectToBus(address, "lonely");
+            Fcitx5Backend backend(client);
+            QTRY_VERIFY(backend.Ready());
+            QVERIFY(backend.InstalledInputMethods().empty());
+            QVERIFY(backend.StartupInputMethod().isEmpty());
+            QDBusConnection::disconnectFromBus("lonely");
+        }
+        daemon.terminate();
+        daemon.waitForFinished(5000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestInputMethods)
+#include "ime_test.moc"

@@ -1,0 +1,103 @@
+#include "Unit1.h"
+
+#include "convert/BinHexTools.h"
+#include "platform/shell/Shell.h"
+
+using namespace vcl;
+
+TfrmMain* frmMain = nullptr;
+
+namespace {
+
+const QString kImeName = QStringLiteral("中文 (简体) - 极点五笔");
+
+template <class Control>
+Control* Place(TfrmMain* form, const char* name, int left, int top, int width, int height,
+               TAnchors anchors) {
+    auto* control = new Control(form);
+    control->setObjectName(QString::fromLatin1(name));
+    control->SetBounds(left, top, width, height);
+    control->SetAnchors(anchors);
+    return control;
+}
+
+}  // namespace
+
+TfrmMain::TfrmMain() {
+    setObjectName(QStringLiteral("frmMain"));
+    SetCaption(QStringLiteral("Quorel Unicode转换工具"));
+    SetClientSize(567, 180);
+    SetPosition(TPosition::poScreenCenter);
+    SetColor(clBtnFace);
+    SetFont({QStringLiteral("宋体"), 12, 0, ANSI_CHARSET, clWindowText});
+
+    // In declaration order; positions are in the client area.
+    Button1 = Place<TButton>(this, "Button1", 16, 64, 97, 25, akLeft | akTop);
+    Button1->SetCaption(QStringLiteral("GB2UniCode"));
+    Button1->SetTabOrder(0);
+    Button1->OnClick = [this](TObject* sender) { Button1Click(sender); };
+
+    Edit1 = Place<TEdit>(this, "Edit1", 16, 32, 537, 20, akLeft | akTop | akRight);
+    Edit1->SetImeName(kImeName);
+    Edit1->SetTabOrder(1);
+
+    Button2 = Place<TButton>(this, "Button2", 456, 64, 97, 25, akTop | akRight);
+    Button2->SetCaption(QStringLiteral("UniCode2GB"));
+    Button2->SetTabOrder(2);
+    Button2->OnClick = [this](TObject* sender) { Button2Click(sender); };
+
+    Edit2 = Place<TEdit>(this, "Edit2", 16, 112, 537, 20, akLeft | akTop | akRight);
+    Edit2->SetImeName(kImeName);
+    Edit2->SetTabOrder(3);
+
+    Button3 = Place<TButton>(this, "Button3", 16, 144, 97, 25, akLeft | akTop);
+    Button3->SetCaption(QStringLiteral("复制到剪贴板"));
+    Button3->SetTabOrder(4);
+    Button3->OnClick = [this](TObject* sender) { Button3Click(sender); };
+
+    Label1 = Place<TLabel>(this, "Label1", 16, 8, 42, 12, akLeft | akTop);
+    Label1->SetTransparent(true);
+    Label1->SetCaption(QStringLiteral("字符串:"));
+
+    Label2 = Place<TLabel>(this, "Label2", 16, 96, 42, 12, akLeft | akTop);
+    Label2->SetTransparent(true);
+    Label2->SetCaption(QStringLiteral("转换后:"));
+
+    Label3 = Place<TLabel>(this, "Label3", 504, 152, 48, 12, akTop | akRight);
+    Label3->SetTransparent(true);
+    Label3->SetCursor(TCursor::crHandPoint);
+    Label3->SetCaption(QStringLiteral("Quorel软件"));
+    Label3->OnClick = [this](TObject* sender) { Label3Click(sender); };
+    Label3->OnMouseMove = [this](TObject* sender, TShiftState shift, int x, int y) {
+        Label3MouseMove(sender, shift, x, y);
+    };
+    Label3->OnMouseLeave = [this](TObject* sender) { Label3MouseLeave(sender); };
+}
+
+void TfrmMain::Button1Click(TObject* /*Sender*/) {
+    Edit2->SetText(BinHexTools::StrToUnicodeHex(Edit1->Text()));
+}
+
+void TfrmMain::Button2Click(TObject* /*Sender*/) {
+    Edit2->SetText(BinHexTools::UnicodeHexToStr(Edit1->Text()));
+}
+
+// Copies the whole lower box; the focus stays where the click put it.
+void TfrmMain::Button3Click(TObject* /*Sender*/) {
+    Edit2->SelectAll();
+    Edit2->CopyToClipboard();
+}
+
+void TfrmMain::Label3MouseMove(TObject* Sender, TShiftState /*Shift*/, int /*X*/, int /*Y*/) {
+    if (auto* label = dynamic_cast<TLabel*>(Sender)) label->SetFontColor(clBlue);
+}
+
+void TfrmMain::Label3MouseLeave(TObject* Sender) {
+    if (auto* label = dynamic_cast<TLabel*>(Sender)) label->SetFontColor(clBlack);
+}
+
+// The outcome is not shown: a browser that fails to start says so itself.
+void TfrmMain::Label3Click(TObject* /*Sender*/) {
+    platform::ShellExecuteA(nullptr, "open", kMakerHomePage, nullptr, nullptr,
+                            platform::SW_SHOWNORMAL);
+}
