@@ -1,11 +1,12 @@
 #include "BinHexTools.h"
 
+#include "GbkHex.h"
+
 #include <cstring>
 #include <new>
 #include <stdexcept>
 
 #include "platform/codepage/CodePage.h"
-#include "platform/codepage/Cp936.h"
 #include "platform/codepage/Utf8.h"
 
 namespace BinHexTools {
@@ -61,14 +62,6 @@ inline bool ReadGroup(const unsigned char* g, char16_t& unit) {
 }
 
 // One unit converted alone to the code page, as a group is.
-struct Gbk {
-    static unsigned Length(char16_t unit) { return platform::cp936::EncodedLength(unit); }
-    static unsigned Write(char16_t unit, char* out) {
-        bool usedDefault = false;
-        return platform::cp936::EncodeOne(unit, out, usedDefault);
-    }
-};
-
 struct Utf8 {
     // A lone surrogate half, which every group is on its own, becomes U+FFFD.
     static char32_t Scalar(char16_t unit) {
@@ -112,6 +105,7 @@ std::string StrToUnicodeHex(std::string text) {
         const char* const src = text.data();
         const void* zero = std::memchr(src, 0, text.size());
         const std::size_t n = zero ? static_cast<const char*>(zero) - src : text.size();
+        if (codePage == platform::CP_GBK) return gbk::Encode(src, n, gbk::BestPath());
 
         std::string out(4 * platform::Utf16Length(codePage, src, n), '\0');
         char* o = out.data();
@@ -135,7 +129,7 @@ std::string UnicodeHexToStr(std::string hex) {
     try {
         switch (platform::ResolveCodePage(platform::CP_ACP)) {
             case platform::CP_GBK:
-                return DecodeGroups<Gbk>(hex);
+                return gbk::Decode(hex.data(), hex.size(), gbk::BestPath());
             case platform::CP_UTF8:
                 return DecodeGroups<Utf8>(hex);
             default:

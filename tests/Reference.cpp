@@ -51,8 +51,10 @@ bool ReadDollarHex(const std::string& text, int& value) {
 std::string UnicodeHexToStr(const std::string& hex) {
     std::string result;
     for (std::size_t n = hex.size(); n >= 4; n -= 4) {
+        std::string dollar = "$";
+        dollar.append(hex, n - 4, 4);
         int value;
-        if (!ReadDollarHex("$" + hex.substr(n - 4, 4), value)) continue;
+        if (!ReadDollarHex(dollar, value)) continue;
         const char16_t unit = static_cast<char16_t>(value);
         char bytes[8];
         const int length = platform::WideCharToMultiByte(platform::CP_ACP, 0, &unit, 1, bytes,

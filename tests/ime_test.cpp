@@ -21,7 +21,7 @@ namespace {
 const QString kWubi = QStringLiteral("中文 (简体) - 极点五笔");
 
 class ScriptedBackend : public Backend {
-public:
+  public:
     std::vector<InputMethod> installed;
     QString startup;
     QStringList activated;
@@ -60,11 +60,11 @@ const QDBusArgument& operator>>(const QDBusArgument& arg, FakeEntry& e) {
 class FakeController : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.fcitx.Fcitx.Controller1")
-public:
+  public:
     QStringList switchedTo;
     QString current = QStringLiteral("keyboard-us");
 
-public slots:
+  public slots:
     Q_SCRIPTABLE QList<FakeEntry> AvailableInputMethods() {
         return {{"keyboard-us", "Keyboard - English (US)", "", "input-keyboard", "en", "en", false},
                 {"jidian-wubi", kWubi, "极点五笔", "fcitx-wubi", "五", "zh_CN", true}};
@@ -79,7 +79,7 @@ public slots:
 class TestInputMethods : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void rules_data() {
         QTest::addColumn<bool>("farEast");
         QTest::addColumn<QString>("startup");
@@ -98,9 +98,10 @@ private slots:
         QTest::newRow("no such name: the start-up one")
             << true << "keyboard-us" << true << "Anthy" << QStringList{"keyboard-us"}
             << QStringList{"keyboard-us", "keyboard-us"};
-        QTest::newRow("not a Far East locale") << false << "keyboard-us" << true << kWubi << none
-                                               << none;
-        QTest::newRow("already the start-up one") << true << "wubi" << true << kWubi << none << none;
+        QTest::newRow("not a Far East locale")
+            << false << "keyboard-us" << true << kWubi << none << none;
+        QTest::newRow("already the start-up one")
+            << true << "wubi" << true << kWubi << none << none;
         QTest::newRow("the start-up one by another case")
             << true << "wubi" << true << kWubi.toLower() << none << none;
         QTest::newRow("nothing listed") << true << "keyboard-us" << false << kWubi << none << none;

@@ -39,18 +39,17 @@ const Geometry kDesigned[] = {
 // Records the addresses the link label asks the desktop to open.
 class UrlCatcher : public QObject {
     Q_OBJECT
-public:
+  public:
     QList<QUrl> opened;
-public slots:
+  public slots:
     void open(const QUrl& url) { opened.append(url); }
 };
 
 // Records what the edit boxes ask of the input-method framework.
 class RecordingBackend : public platform::ime::Backend {
-public:
+  public:
     std::vector<platform::ime::InputMethod> InstalledInputMethods() const override {
-        return {{"keyboard-us", "Keyboard - English (US)"},
-                {"jidian", "中文 (简体) - 极点五笔"}};
+        return {{"keyboard-us", "Keyboard - English (US)"}, {"jidian", "中文 (简体) - 极点五笔"}};
     }
     QString StartupInputMethod() const override { return "keyboard-us"; }
     void Activate(const QString& uniqueName) override { activated.append(uniqueName); }
@@ -62,7 +61,7 @@ public:
 class TestWindow : public QObject {
     Q_OBJECT
 
-private:
+  private:
     std::unique_ptr<TfrmMain> form;
 
     void ShowActive() {
@@ -74,7 +73,7 @@ private:
         return dynamic_cast<TControl*>(form->findChild<QWidget*>(name));
     }
 
-private slots:
+  private slots:
     void init() { form = std::make_unique<TfrmMain>(); }
     void cleanup() { form.reset(); }
 
@@ -138,7 +137,8 @@ private slots:
             QCOMPARE(dynamic_cast<TWinControl*>(order[i])->TabOrder(), i);
             if (i > 0) QCOMPARE(order[i - 1]->nextInFocusChain(), order[i]);
         }
-        for (QLabel* label : {(QLabel*)form->Label1, (QLabel*)form->Label2, (QLabel*)form->Label3}) {
+        for (QLabel* label :
+             {(QLabel*)form->Label1, (QLabel*)form->Label2, (QLabel*)form->Label3}) {
             QCOMPARE(label->focusPolicy(), Qt::NoFocus);
         }
     }
@@ -196,7 +196,8 @@ private slots:
     void longTextIsNeverCut() {
         // 30,000 characters encode to 120,000 digits, past QLineEdit's usual 32,767.
         QString chinese;
-        for (int i = 0; i < 30000; ++i) chinese += QChar(0x4E00 + i % 20000);
+        for (int i = 0; i < 30000; ++i)
+            chinese += QChar(0x4E00 + i % 20000);
         form->Edit1->setText(chinese);
         QCOMPARE(form->Edit1->text().size(), 30000);
         form->Button1Click(form->Button1);

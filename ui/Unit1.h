@@ -7,7 +7,7 @@
 inline constexpr char kMakerHomePage[] = "https://www.quorel.example.com/";
 
 class TfrmMain : public vcl::TForm {
-public:  // published
+  public:  // published
     vcl::TButton* Button1;
     vcl::TEdit* Edit1;
     vcl::TButton* Button2;
@@ -24,7 +24,7 @@ public:  // published
     void Label3MouseLeave(vcl::TObject* Sender);
     void Label3Click(vcl::TObject* Sender);
 
-public:
+  public:
     TfrmMain();
 };
 

@@ -9,8 +9,8 @@ namespace platform::cp936 {
 inline constexpr unsigned kFirstLead = 0x81;
 inline constexpr unsigned kLastLead = 0xFE;
 
-// Indexed by (lead - 0x81) * 256 + trail. Zero where the two bytes are not a pair: no pair
-// decodes to U+0000, so the unit doubles as the validity check.
+// Indexed by (lead - 0x81) * 256 + trail; zero where the trail byte is not one. Every lead
+// and trail pair is in the table.
 extern const std::uint16_t kPairToUnit[(kLastLead - kFirstLead + 1) * 256];
 
 // Indexed by the unit: a single byte as 0x00XX, a pair as lead * 256 + trail, or kUnmapped.
@@ -21,6 +21,11 @@ inline constexpr char kDefaultChar = '?';
 
 inline bool IsLead(unsigned char b) {
     return b - kFirstLead <= kLastLead - kFirstLead;
+}
+
+// 40..7E or 80..FE.
+inline bool IsTrail(unsigned char b) {
+    return b - 0x40u <= 0xFE - 0x40 && b != 0x7F;
 }
 
 inline std::uint16_t PairToUnit(unsigned char lead, unsigned char trail) {
@@ -45,11 +50,11 @@ inline unsigned DecodeOne(const unsigned char* p, const unsigned char* end, char
         unit = b;
         return 1;
     }
-    if (IsLead(b) && end - p >= 2) {
-        if (const std::uint16_t u = PairToUnit(b, p[1])) {
-            unit = u;
-            return 2;
-        }
+    // The length comes from the bytes alone, not from the table, so that the next
+    // character's position never waits for a table load.
+    if (IsLead(b) && end - p >= 2 && IsTrail(p[1])) {
+        unit = PairToUnit(b, p[1]);
+        return 2;
     }
     unit = SingleByteToUnit(b);
     return 1;
@@ -71,6 +76,20 @@ inline unsigned EncodeOne(char16_t unit, char* out, bool& usedDefault) {
     out[0] = static_cast<char>(v >> 8);
     out[1] = static_cast<char>(v & 0xFF);
     return 2;
+}
+
+// Writes the unit's bytes and returns the position after them. Most units that are not
+// ASCII make a pair, so that case is the predicted branch: a prediction, unlike a computed
+// length, does not make the next write wait for this unit's table load.
+inline char* PutBytes(char16_t unit, char* o) {
+    const std::uint16_t v = kUnitToBytes[unit];
+    if (__builtin_expect(v >= 0x100 && v != kUnmapped, 1)) {
+        o[0] = static_cast<char>(v >> 8);
+        o[1] = static_cast<char>(v & 0xFF);
+        return o + 2;
+    }
+    o[0] = v == kUnmapped ? kDefaultChar : static_cast<char>(v);
+    return o + 1;
 }
 
 inline unsigned EncodedLength(char16_t unit) {

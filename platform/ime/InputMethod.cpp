@@ -55,7 +55,8 @@ Fcitx5Backend::Fcitx5Backend(const QDBusConnection& bus)
     // The watchers hold the state, so an answer that comes after the backend is gone
     // lands harmlessly.
     auto ask = [this](const QString& method, auto keep) {
-        const QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
+        const QDBusMessage call =
+            QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
         auto* watcher = new QDBusPendingCallWatcher(state_->bus.asyncCall(call));
         ++state_->pending;
         QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
@@ -65,9 +66,8 @@ Fcitx5Backend::Fcitx5Backend(const QDBusConnection& bus)
                              watcher->deleteLater();
                          });
     };
-    ask(QStringLiteral("AvailableInputMethods"), [](State& s, const QDBusMessage& reply) {
-        s.installed = ReadInputMethods(reply);
-    });
+    ask(QStringLiteral("AvailableInputMethods"),
+        [](State& s, const QDBusMessage& reply) { s.installed = ReadInputMethods(reply); });
     ask(QStringLiteral("CurrentInputMethod"), [](State& s, const QDBusMessage& reply) {
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
             s.startup = reply.arguments().constFirst().toString();
@@ -81,9 +81,13 @@ std::vector<InputMethod> Fcitx5Backend::InstalledInputMethods() const {
     return state_->installed;
 }
 
-QString Fcitx5Backend::StartupInputMethod() const { return state_->startup; }
+QString Fcitx5Backend::StartupInputMethod() const {
+    return state_->startup;
+}
 
-bool Fcitx5Backend::Ready() const { return state_->pending == 0; }
+bool Fcitx5Backend::Ready() const {
+    return state_->pending == 0;
+}
 
 void Fcitx5Backend::Activate(const QString& uniqueName) {
     if (uniqueName.isEmpty() || !state_->bus.isConnected()) return;
@@ -146,7 +150,11 @@ void Switcher::FocusOut(const QString& imeName) {
     backend_->Activate(backend_->StartupInputMethod());
 }
 
-Switcher* Current() { return gCurrent; }
-void SetCurrent(Switcher* switcher) { gCurrent = switcher; }
+Switcher* Current() {
+    return gCurrent;
+}
+void SetCurrent(Switcher* switcher) {
+    gCurrent = switcher;
+}
 
 }  // namespace platform::ime

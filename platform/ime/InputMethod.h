@@ -24,7 +24,7 @@ struct InputMethod {
 // The input-method framework. Answers come from what the backend knows already: a backend
 // never blocks on the framework.
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
     virtual std::vector<InputMethod> InstalledInputMethods() const = 0;
     // The unique name of the input method that was active when the program started; empty
@@ -35,7 +35,7 @@ public:
 
 // Lists nothing: used where no framework answers.
 class NullBackend : public Backend {
-public:
+  public:
     std::vector<InputMethod> InstalledInputMethods() const override { return {}; }
     QString StartupInputMethod() const override { return {}; }
     void Activate(const QString&) override {}
@@ -44,7 +44,7 @@ public:
 // fcitx5's controller on D-Bus. The construction sends its questions without waiting; the
 // answers are kept as they arrive.
 class Fcitx5Backend : public Backend {
-public:
+  public:
     explicit Fcitx5Backend(const QDBusConnection& bus = QDBusConnection::sessionBus());
     ~Fcitx5Backend() override;
 
@@ -55,7 +55,7 @@ public:
     // True once both answers (or their errors) are in.
     bool Ready() const;
 
-private:
+  private:
     struct State;
     std::shared_ptr<State> state_;
 };
@@ -63,7 +63,7 @@ private:
 bool IsFarEastLocale(const QLocale& locale);
 
 class Switcher {
-public:
+  public:
     Switcher(std::unique_ptr<Backend> backend, bool farEast);
 
     // fcitx5 where it answers, with the system locale.
@@ -74,7 +74,7 @@ public:
 
     Backend& backend() { return *backend_; }
 
-private:
+  private:
     // The installed input methods when the rules act for this name; empty otherwise.
     std::vector<InputMethod> Acting(const QString& imeName) const;
 

@@ -15,8 +15,8 @@ std::intptr_t ShellExecuteA(void* /*owner*/, const char* verb, const char* file,
     if (file == nullptr || *file == '\0') return SE_ERR_FNF;
     const QUrl url(QString::fromUtf8(file), QUrl::StrictMode);
     // Only web pages: a path or another scheme could start a program.
-    if (!url.isValid() || (url.scheme() != QLatin1String("https") &&
-                           url.scheme() != QLatin1String("http"))) {
+    if (!url.isValid() ||
+        (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))) {
         return SE_ERR_NOASSOC;
     }
     return QDesktopServices::openUrl(url) ? 42 : SE_ERR_NOASSOC;

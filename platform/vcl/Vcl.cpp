@@ -181,8 +181,8 @@ std::string ToNarrow(const QString& text) {
     if (text.isEmpty() || text.size() > INT_MAX) return {};
     const auto* src = reinterpret_cast<const char16_t*>(text.utf16());
     const int n = static_cast<int>(text.size());
-    const int need = platform::WideCharToMultiByte(platform::CP_ACP, 0, src, n, nullptr, 0,
-                                                   nullptr, nullptr);
+    const int need =
+        platform::WideCharToMultiByte(platform::CP_ACP, 0, src, n, nullptr, 0, nullptr, nullptr);
     std::string out(need, '\0');
     if (need > 0) {
         platform::WideCharToMultiByte(platform::CP_ACP, 0, src, n, out.data(), need, nullptr,
@@ -193,9 +193,13 @@ std::string ToNarrow(const QString& text) {
 
 }  // namespace
 
-std::string TEdit::Text() const { return ToNarrow(text()); }
+std::string TEdit::Text() const {
+    return ToNarrow(text());
+}
 
-void TEdit::SetText(const std::string& text) { setText(FromNarrow(text)); }
+void TEdit::SetText(const std::string& text) {
+    setText(FromNarrow(text));
+}
 
 // What the user types or pastes is held in the code page, as the platform's ANSI box
 // holds it: characters without a counterpart turn into their look-alike or '?' at once.
@@ -301,7 +305,8 @@ void TForm::UpdateTabOrder() {
     std::stable_sort(order.begin(), order.end(),
                      [](TWinControl* a, TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
     for (std::size_t i = 1; i < order.size(); ++i) {
-        QWidget::setTabOrder(dynamic_cast<QWidget*>(order[i - 1]), dynamic_cast<QWidget*>(order[i]));
+        QWidget::setTabOrder(dynamic_cast<QWidget*>(order[i - 1]),
+                             dynamic_cast<QWidget*>(order[i]));
     }
 }
 
@@ -309,7 +314,8 @@ QWidget* TForm::FirstInTabOrder() const {
     TWinControl* first = nullptr;
     for (TControl* c : controls_) {
         auto* w = dynamic_cast<TWinControl*>(c);
-        if (w != nullptr && w->TabOrder() >= 0 && (first == nullptr || w->TabOrder() < first->TabOrder())) {
+        if (w != nullptr && w->TabOrder() >= 0 &&
+            (first == nullptr || w->TabOrder() < first->TabOrder())) {
             first = w;
         }
     }
@@ -318,7 +324,8 @@ QWidget* TForm::FirstInTabOrder() const {
 
 void TForm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    for (TControl* c : controls_) c->OwnerResized(width(), height());
+    for (TControl* c : controls_)
+        c->OwnerResized(width(), height());
 }
 
 void TForm::showEvent(QShowEvent* event) {
@@ -346,10 +353,13 @@ bool TForm::event(QEvent* event) {
 
 // --- TApplication ---------------------------------------------------------------------
 
-TApplication::TApplication() { Application = this; }
+TApplication::TApplication() {
+    Application = this;
+}
 
 TApplication::~TApplication() {
-    for (TForm* form : forms_) delete form;
+    for (TForm* form : forms_)
+        delete form;
     if (platform::ime::Current() == inputMethods_) platform::ime::SetCurrent(nullptr);
     delete inputMethods_;
     delete app_;
@@ -361,11 +371,14 @@ void TApplication::Initialize(int& argc, char** argv) {
     // MAINICON is one image a size, compiled into the program.
     QIcon icon;
     const QDir images(QStringLiteral(":/MAINICON"));
-    for (const QString& file : images.entryList(QDir::Files)) icon.addFile(images.filePath(file));
+    for (const QString& file : images.entryList(QDir::Files))
+        icon.addFile(images.filePath(file));
     if (!icon.isNull()) QGuiApplication::setWindowIcon(icon);
 }
 
-QString TApplication::Title() const { return QGuiApplication::applicationDisplayName(); }
+QString TApplication::Title() const {
+    return QGuiApplication::applicationDisplayName();
+}
 
 void TApplication::SetTitle(const QString& title) {
     QGuiApplication::setApplicationDisplayName(title);

@@ -25,7 +25,7 @@ class Switcher;
 namespace vcl {
 
 class TObject {
-public:
+  public:
     virtual ~TObject() = default;
 };
 
@@ -61,14 +61,13 @@ enum class TPosition { poDesigned, poScreenCenter };
 
 using TShiftState = Qt::KeyboardModifiers;
 using TNotifyEvent = std::function<void(TObject* Sender)>;
-using TMouseMoveEvent =
-    std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
 
 class TForm;
 
 // What every control has: bounds, anchors, font, cursor. Mixed into the Qt widget classes.
 class TControl : public TObject {
-public:
+  public:
     TControl(QWidget& self, TForm* owner);
 
     int Left() const { return self_.x(); }
@@ -91,11 +90,11 @@ public:
     // Keeps the anchored distances after the owner's client area took this size.
     void OwnerResized(int clientWidth, int clientHeight);
 
-protected:
+  protected:
     QWidget& self_;
     TForm* owner_;
 
-private:
+  private:
     void RememberDistances();
 
     TAnchors anchors_ = akLeft | akTop;
@@ -108,17 +107,17 @@ private:
 
 // A control that takes the focus, in the order of its TabOrder.
 class TWinControl : public TControl {
-public:
+  public:
     using TControl::TControl;
     int TabOrder() const { return tabOrder_; }
     void SetTabOrder(int order);
 
-private:
+  private:
     int tabOrder_ = -1;
 };
 
 class TButton : public QPushButton, public TWinControl {
-public:
+  public:
     explicit TButton(TForm* owner);
     QString Caption() const { return text(); }
     void SetCaption(const QString& caption) { setText(caption); }
@@ -126,7 +125,7 @@ public:
 };
 
 class TEdit : public QLineEdit, public TWinControl {
-public:
+  public:
     explicit TEdit(TForm* owner);
 
     // The text in the active ANSI code page. A character without a counterpart there reads
@@ -141,17 +140,17 @@ public:
     QString ImeName() const { return imeName_; }
     void SetImeName(const QString& name) { imeName_ = name; }
 
-protected:
+  protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
-private:
+  private:
     void KeepToCodePage();
     QString imeName_;
 };
 
 class TLabel : public QLabel, public TControl {
-public:
+  public:
     explicit TLabel(TForm* owner);
 
     QString Caption() const { return text(); }
@@ -167,20 +166,20 @@ public:
 
     void AdjustToCaption();
 
-protected:
+  protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
-private:
+  private:
     bool autoSize_ = true;
     bool pressed_ = false;
 };
 
 class TForm : public QWidget, public TControl {
-public:
+  public:
     TForm();
 
     QString Caption() const { return windowTitle(); }
@@ -198,12 +197,12 @@ public:
     void UpdateTabOrder();
     QWidget* FirstInTabOrder() const;
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
 
-private:
+  private:
     std::vector<TControl*> controls_;
     TColor color_ = clBtnFace;
     TPosition position_ = TPosition::poDesigned;
@@ -211,7 +210,7 @@ private:
 };
 
 class TApplication : public TObject {
-public:
+  public:
     TApplication();
     ~TApplication() override;
 
@@ -233,7 +232,7 @@ public:
     // Shows the main form and handles events until it is closed.
     int Run();
 
-private:
+  private:
     QApplication* app_ = nullptr;
     platform::ime::Switcher* inputMethods_ = nullptr;
     std::vector<TForm*> forms_;

@@ -1,0 +1,212 @@
+// Throughput of the two conversions next to glibc iconv, ICU and the step-by-step reference,
+// on ASCII, Chinese and mixed text at three sizes, with the peak heap of each of ours.
+// Prints Google Benchmark's lines, then one summary table.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "Corpus.h"
+#include "Peers.h"
+#include "convert/BinHexTools.h"
+#include "tests/Reference.h"
+
+// --- Counting allocator: the heap that a call holds at its peak -------------------------
+
+namespace {
+std::atomic<long long> gLive{0};
+std::atomic<long long> gPeak{0};
+
+void* Count(void* p) {
+    if (p == nullptr) throw std::bad_alloc();
+    const long long live = gLive += static_cast<long long>(malloc_usable_size(p));
+    long long peak = gPeak.load();
+    while (live > peak && !gPeak.compare_exchange_weak(peak, live)) {
+    }
+    return p;
+}
+void Uncount(void* p) {
+    if (p == nullptr) return;
+    gLive -= static_cast<long long>(malloc_usable_size(p));
+    std::free(p);
+}
+}  // namespace
+
+void* operator new(std::size_t n) { return Count(std::malloc(n ? n : 1)); }
+void* operator new[](std::size_t n) { return Count(std::malloc(n ? n : 1)); }
+void operator delete(void* p) noexcept { Uncount(p); }
+void operator delete[](void* p) noexcept { Uncount(p); }
+void operator delete(void* p, std::size_t) noexcept { Uncount(p); }
+void operator delete[](void* p, std::size_t) noexcept { Uncount(p); }
+
+namespace {
+
+// Heap held at the peak of one call, beyond what it had before and beyond its result.
+long long HeapOverResult(const std::function<std::string()>& call) {
+    const long long before = gLive.load();
+    gPeak = before;
+    const std::string result = call();
+    return gPeak.load() - before - static_cast<long long>(malloc_usable_size(
+                                       const_cast<char*>(result.data())) *
+                                   (result.capacity() > 15));
+}
+
+using corpus::Kind;
+
+struct Row {
+    std::string direction, corpus;
+    std::size_t size;
+    bool operator<(const Row& o) const {
+        return std::tie(direction, corpus, size) < std::tie(o.direction, o.corpus, o.size);
+    }
+};
+struct Figure {
+    double mbps = 0;
+    double seconds = 0;
+};
+std::map<Row, std::map<std::string, Figure>> gFigures;
+std::map<Row, long long> gHeap;
+std::map<std::string, Row> gRowOf;
+
+const std::size_t kSizes[] = {4 << 10, 256 << 10, 8 << 20};
+const char* SizeName(std::size_t size) {
+    return size == (4 << 10) ? "4 KB" : size == (256 << 10) ? "256 KB" : "8 MB";
+}
+
+peers::Iconv gIconv;
+peers::Icu gIcu;
+
+void Register(const std::string& direction, Kind kind, std::size_t size, const std::string& impl,
+              std::function<std::string(const std::string&)> run, const std::string& input) {
+    const std::string name = direction + "/" + corpus::Name(kind) + "/" + SizeName(size) + "/" + impl;
+    gRowOf[name] = {direction, corpus::Name(kind), size};
+    benchmark::RegisterBenchmark(name.c_str(), [run, input](benchmark::State& state) {
+        for (auto _ : state) {
+            std::string out = run(input);
+            benchmark::DoNotOptimize(out.data());
+        }
+        state.SetBytesProcessed(static_cast<long long>(state.iterations() * input.size()));
+    })->Unit(benchmark::kMicrosecond);
+}
+
+void RegisterAll() {
+    for (Kind kind : {Kind::Ascii, Kind::Chinese, Kind::Mixed}) {
+        for (std::size_t size : kSizes) {
+            const std::string text = corpus::Text(kind, size);
+            std::string hex = BinHexTools::StrToUnicodeHex(corpus::Text(kind, size));
+            hex.resize(size / 4 * 4);
+            const std::string back = BinHexTools::UnicodeHexToStr(hex);
+            // Every peer must give our result, or the race means nothing.
+            const std::string expectedHex = BinHexTools::StrToUnicodeHex(text);
+            if (gIconv.Encode(text) != expectedHex || gIcu.Encode(text) != expectedHex ||
+                gIconv.Decode(hex) != back || gIcu.Decode(hex) != back ||
+                (size < (1 << 20) && reference::StrToUnicodeHex(text) != expectedHex)) {
+                std::fprintf(stderr, "a peer disagrees on %s %zu\n", corpus::Name(kind), size);
+                std::exit(1);
+            }
+            Row encodeRow{"encode", corpus::Name(kind), size};
+            Row decodeRow{"decode", corpus::Name(kind), size};
+            gHeap[encodeRow] = HeapOverResult([&] { return BinHexTools::StrToUnicodeHex(text); });
+            gHeap[decodeRow] = HeapOverResult([&] { return BinHexTools::UnicodeHexToStr(hex); });
+
+            Register("encode", kind, size, "ours", [](const std::string& s) { return BinHexTools::StrToUnicodeHex(s); }, text);
+            Register("encode", kind, size, "iconv", [](const std::string& s) { return gIconv.Encode(s); }, text);
+            Register("encode", kind, size, "icu", [](const std::string& s) { return gIcu.Encode(s); }, text);
+            Register("encode", kind, size, "literal", [](const std::string& s) { return reference::StrToUnicodeHex(s); }, text);
+            Register("decode", kind, size, "ours", [](const std::string& s) { return BinHexTools::UnicodeHexToStr(s); }, hex);
+            Register("decode", kind, size, "iconv", [](const std::string& s) { return gIconv.Decode(s); }, hex);
+            Register("decode", kind, size, "icu", [](const std::string& s) { return gIcu.Decode(s); }, hex);
+            // Prepending per group is quadratic: 8 MB would take hours.
+            if (size <= (256 << 10)) {
+                Register("decode", kind, size, "literal", [](const std::string& s) { return reference::UnicodeHexToStr(s); }, hex);
+            }
+        }
+    }
+}
+
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const std::string name = run.benchmark_name();
+            const auto at = name.rfind('/');
+            const auto row = gRowOf.find(name);
+            if (row == gRowOf.end() || run.iterations == 0) continue;
+            Figure& f = gFigures[row->second][name.substr(at + 1)];
+            f.seconds = run.GetAdjustedRealTime() * 1e-6;  // microseconds
+            const auto bps = run.counters.find("bytes_per_second");
+            if (bps != run.counters.end()) f.mbps = bps->second.value / 1e6;
+        }
+    }
+};
+
+std::string CpuName() {
+    std::ifstream in("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("model name", 0) == 0) return line.substr(line.find(':') + 2);
+    }
+    return "unknown CPU";
+}
+
+void PrintSummary() {
+    std::printf("\nCPU: %s\n", CpuName().c_str());
+    std::printf("MB/s of input; (x) is how many times faster ours is. heap+ is the peak heap of\n"
+                "one call beyond its result. 8MB/256KB is the time ratio (32x the input).\n\n");
+    std::printf("| direction | corpus  | size   |   ours MB/s | iconv MB/s (x)   | ICU MB/s (x)     "
+                "| literal MB/s (x)  | heap+ B | 8MB/256KB |\n");
+    std::printf("|-----------|---------|--------|------------:|------------------|------------------"
+                "|-------------------|--------:|----------:|\n");
+    for (const char* direction : {"encode", "decode"}) {
+        for (Kind kind : {Kind::Ascii, Kind::Chinese, Kind::Mixed}) {
+            for (std::size_t size : kSizes) {
+                const Row row{direction, corpus::Name(kind), size};
+                auto& f = gFigures[row];
+                const double ours = f["ours"].mbps;
+                auto peer = [&](const char* impl) {
+                    char cell[32];
+                    const auto it = f.find(impl);
+                    if (it == f.end() || it->second.mbps == 0) return std::string("n/a (quadratic)");
+                    std::snprintf(cell, sizeof cell, "%7.0f (%5.1fx)", it->second.mbps,
+                                  ours / it->second.mbps);
+                    return std::string(cell);
+                };
+                std::string linear = "";
+                if (size == kSizes[2]) {
+                    const Row small{direction, corpus::Name(kind), kSizes[1]};
+                    char cell[16];
+                    std::snprintf(cell, sizeof cell, "%.1f",
+                                  f["ours"].seconds / gFigures[small]["ours"].seconds);
+                    linear = cell;
+                }
+                std::printf("| %-9s | %-7s | %-6s | %11.0f | %-16s | %-16s | %-17s | %7lld | %9s |\n",
+                            direction, corpus::Name(kind), SizeName(size), ours,
+                            peer("iconv").c_str(), peer("icu").c_str(), peer("literal").c_str(),
+                            gHeap[row], linear.c_str());
+            }
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    RegisterAll();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintSummary();
+    benchmark::Shutdown();
+    return 0;
+}

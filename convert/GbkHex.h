@@ -1,0 +1,26 @@
+// The hot paths for code page 936: text to hex and hex to text, in a portable scalar form
+// and an SSE2 form that give the same bytes.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace BinHexTools::gbk {
+
+enum class Path { Scalar, Sse2 };
+
+// The fastest path this machine runs.
+Path BestPath();
+
+// Units in the UTF-16 form of a code page 936 text, and bytes in the text of hex groups:
+// the exact sizes that Encode and Decode reserve.
+std::size_t CountUnits(const char* text, std::size_t n, Path path);
+std::size_t CountBytes(const char* hex, std::size_t n, Path path);
+
+// The hex of a code page 936 text that holds no zero byte.
+std::string Encode(const char* text, std::size_t n, Path path);
+
+// The code page 936 text of hex groups counted from the end.
+std::string Decode(const char* hex, std::size_t n, Path path);
+
+}  // namespace BinHexTools::gbk

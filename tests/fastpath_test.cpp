@@ -1,0 +1,121 @@
+// The SSE2 and scalar paths give the same bytes as each other and as the references, at
+// every length from 0 to 300 and every alignment from 0 to 31, and their size counts are
+// exact.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "Reference.h"
+#include "convert/GbkHex.h"
+#include "platform/codepage/Cp936.h"
+
+using BinHexTools::gbk::Path;
+namespace gbk = BinHexTools::gbk;
+
+namespace {
+
+const Path kPaths[] = {Path::Scalar, Path::Sse2};
+
+// Bytes that stress the lead/trail pairing: long runs of lead-range bytes, trails that look
+// like ASCII, the single-byte extras, and plain ASCII. No zero byte.
+std::string HardText(std::mt19937& rng, std::size_t n) {
+    static const unsigned char pool[] = {0x81, 0xA1, 0xC4, 0xE3, 0xFE, 0x40, 0x41, 0x7E,
+                                         0x7F, 0x80, 0xFF, 0x30, 0x3F, 0x20, 0x0A, 0x61};
+    std::string s(n, 'a');
+    const unsigned mode = rng() % 3;  // mostly leads, mostly ASCII, or even
+    for (char& c : s) {
+        const unsigned r = rng() % 16;
+        if (mode == 0 && r < 10) {
+            c = static_cast<char>(0x81 + rng() % 126);
+        } else if (mode == 1 && r < 12) {
+            c = static_cast<char>(0x20 + rng() % 0x5F);
+        } else {
+            c = static_cast<char>(pool[rng() % sizeof pool]);
+        }
+    }
+    return s;
+}
+
+std::string HardHex(std::mt19937& rng, std::size_t n) {
+    static const std::string digits = "0123456789ABCDEFabcdef";
+    static const std::string ascii[] = {"00", "007", "0000"};
+    std::string s;
+    while (s.size() < n) {
+        const unsigned r = rng() % 20;
+        if (r < 8) {
+            s += ascii[0];
+            s += digits[rng() % 8];
+            s += digits[rng() % digits.size()];
+        } else if (r < 18) {
+            for (int i = 0; i < 4; ++i) s += digits[rng() % digits.size()];
+        } else {
+            s += " $x\0\xC4"[rng() % 5];
+        }
+    }
+    s.resize(n);
+    return s;
+}
+
+TEST(FastPaths, EncodeEveryLengthAndAlignment) {
+    std::mt19937 rng(16);
+    std::string buffer(300 + 64, '\0');
+    for (std::size_t n = 0; n <= 300; ++n) {
+        for (std::size_t align = 0; align < 32; ++align) {
+            const std::string text = HardText(rng, n);
+            buffer.replace(align, n, text);
+            const char* at = buffer.data() + align;
+            const std::string expected = reference::StrToUnicodeHex(text);
+            for (Path path : kPaths) {
+                ASSERT_EQ(gbk::CountUnits(at, n, path) * 4, expected.size())
+                    << int(path) << " " << testing::PrintToString(text);
+                ASSERT_EQ(gbk::Encode(at, n, path), expected)
+                    << int(path) << " " << testing::PrintToString(text);
+            }
+        }
+    }
+}
+
+TEST(FastPaths, DecodeEveryLengthAndAlignment) {
+    std::mt19937 rng(17);
+    std::string buffer(300 + 64, '\0');
+    for (std::size_t n = 0; n <= 300; ++n) {
+        for (std::size_t align = 0; align < 32; ++align) {
+            const std::string hex = HardHex(rng, n);
+            buffer.replace(align, n, hex);
+            const char* at = buffer.data() + align;
+            const std::string expected = reference::UnicodeHexToStr(hex);
+            for (Path path : kPaths) {
+                ASSERT_EQ(gbk::CountBytes(at, n, path), expected.size())
+                    << int(path) << " " << testing::PrintToString(hex);
+                ASSERT_EQ(gbk::Decode(at, n, path), expected)
+                    << int(path) << " " << testing::PrintToString(hex);
+            }
+        }
+    }
+}
+
+// Long inputs cross the output buffer's flushes many times.
+TEST(FastPaths, LongInputsAgree) {
+    std::mt19937 rng(18);
+    for (std::size_t n : {16383u, 16384u, 16385u, 100000u, 1u << 20}) {
+        const std::string text = HardText(rng, n);
+        const std::string scalar = gbk::Encode(text.data(), n, Path::Scalar);
+        ASSERT_EQ(gbk::Encode(text.data(), n, Path::Sse2), scalar);
+        ASSERT_EQ(gbk::CountUnits(text.data(), n, Path::Sse2) * 4, scalar.size());
+        const std::string hex = HardHex(rng, n);
+        const std::string decoded = gbk::Decode(hex.data(), n, Path::Scalar);
+        ASSERT_EQ(gbk::Decode(hex.data(), n, Path::Sse2), decoded);
+        ASSERT_EQ(gbk::CountBytes(hex.data(), n, Path::Sse2), decoded.size());
+    }
+}
+
+}  // namespace
+
+// The decoder takes the lengths of U+4E00..U+9FA5 without the table: every one must be a
+// pair in the table.
+TEST(FastPaths, EveryUnifiedIdeographIsAPair) {
+    for (char16_t unit = 0x4E00; unit <= 0x9FA5; ++unit) {
+        ASSERT_EQ(platform::cp936::EncodedLength(unit), 2u) << std::hex << unsigned(unit);
+    }
+}
