@@ -28,6 +28,17 @@ test-clang: deps
 	cmake --build $(BUILD)-clang -j $(JOBS)
 	ctest --test-dir $(BUILD)-clang --output-on-failure -j $(JOBS)
 
+# Conversion throughput next to iconv and ICU, then start-up to the first frame. Pinned to
+# one CPU, so that every figure of a run comes from the same core.
+bench:
+	@tools/install-deps.sh bench
+	cmake -S . -G Ninja -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DBINHEX_WERROR=ON \
+	  -DBINHEX_BUILD_BENCH=ON -DBINHEX_BUILD_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(BUILD)-bench -j $(JOBS)
+	taskset -c 0 $(BUILD)-bench/bench/conversion_bench --benchmark_min_time=0.2
+	QT_LOGGING_RULES='*.warning=false' taskset -c 0 $(BUILD)-bench/bench/startup_bench \
+	  $(BUILD)-bench/bench/startup_gb2unicode $(BUILD)-bench/bench/startup_empty 30
+
 regen-cp936: deps
 	$(CONFIGURE) -B $(BUILD)
 	cmake --build $(BUILD) --target regen-cp936
@@ -36,4 +47,4 @@ format:
 	git ls-files '*.cpp' '*.h' | grep -v Cp936Table.cpp | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-clang
+	rm -rf $(BUILD) $(BUILD)-clang $(BUILD)-bench

@@ -50,14 +50,18 @@ void operator delete[](void* p, std::size_t) noexcept { Uncount(p); }
 
 namespace {
 
-// Heap held at the peak of one call, beyond what it had before and beyond its result.
-long long HeapOverResult(const std::function<std::string()>& call) {
+// Heap held at the peak of one call beyond what it had before and beyond its result. The
+// argument is copied before, as the caller's.
+long long HeapOverResult(std::string (*convert)(std::string), const std::string& input) {
+    std::string argument = input;
     const long long before = gLive.load();
     gPeak = before;
-    const std::string result = call();
-    return gPeak.load() - before - static_cast<long long>(malloc_usable_size(
-                                       const_cast<char*>(result.data())) *
-                                   (result.capacity() > 15));
+    const std::string result = convert(std::move(argument));
+    const long long resultHeap =
+        result.capacity() > 15 ? static_cast<long long>(malloc_usable_size(
+                                     const_cast<char*>(result.data())))
+                               : 0;
+    return gPeak.load() - before - resultHeap;
 }
 
 using corpus::Kind;
@@ -115,8 +119,8 @@ void RegisterAll() {
             }
             Row encodeRow{"encode", corpus::Name(kind), size};
             Row decodeRow{"decode", corpus::Name(kind), size};
-            gHeap[encodeRow] = HeapOverResult([&] { return BinHexTools::StrToUnicodeHex(text); });
-            gHeap[decodeRow] = HeapOverResult([&] { return BinHexTools::UnicodeHexToStr(hex); });
+            gHeap[encodeRow] = HeapOverResult(BinHexTools::StrToUnicodeHex, text);
+            gHeap[decodeRow] = HeapOverResult(BinHexTools::UnicodeHexToStr, hex);
 
             Register("encode", kind, size, "ours", [](const std::string& s) { return BinHexTools::StrToUnicodeHex(s); }, text);
             Register("encode", kind, size, "iconv", [](const std::string& s) { return gIconv.Encode(s); }, text);

@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace BinHexTools::gbk {
 namespace cp936 = platform::cp936;
@@ -408,6 +411,21 @@ void DecodeSse2(const Byte* p, const Byte* end, std::string& out) {
 
 #endif  // __SSE2__
 
+// Reserves the result at its exact size. A large result lives in pages of its own that
+// are new on every call; asking for huge pages there turns thousands of page faults into
+// a few, which is most of the cost of a large call.
+void ReserveExactly(std::string& out, std::size_t size) {
+    out.reserve(size);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
+    if (size >= 2 * kHuge) {
+        const auto begin = (reinterpret_cast<std::uintptr_t>(out.data()) + kHuge - 1) & ~(kHuge - 1);
+        const auto end = (reinterpret_cast<std::uintptr_t>(out.data()) + size) & ~(kHuge - 1);
+        if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    }
+#endif
+}
+
 }  // namespace
 
 Path BestPath() {
@@ -442,13 +460,13 @@ std::string Encode(const char* text, std::size_t n, Path path) {
     std::string out;
 #if defined(__SSE2__)
     if (path == Path::Sse2) {
-        out.reserve(4 * CountUnitsSse2(p, p + n));
+        ReserveExactly(out, 4 * CountUnitsSse2(p, p + n));
         EncodeSse2(p, p + n, out);
         return out;
     }
 #endif
     (void)path;
-    out.reserve(4 * CountUnitsScalar(p, p + n));
+    ReserveExactly(out, 4 * CountUnitsScalar(p, p + n));
     EncodeScalar(p, p + n, out);
     return out;
 }
@@ -459,13 +477,13 @@ std::string Decode(const char* hex, std::size_t n, Path path) {
     std::string out;
 #if defined(__SSE2__)
     if (path == Path::Sse2) {
-        out.reserve(CountBytesSse2(first, end));
+        ReserveExactly(out, CountBytesSse2(first, end));
         DecodeSse2(first, end, out);
         return out;
     }
 #endif
     (void)path;
-    out.reserve(CountBytesScalar(first, end));
+    ReserveExactly(out, CountBytesScalar(first, end));
     DecodeScalar(first, end, out);
     return out;
 }
