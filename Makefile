@@ -38,6 +38,7 @@ bench:
 	taskset -c 0 $(BUILD)-bench/bench/conversion_bench --benchmark_min_time=0.2
 	QT_LOGGING_RULES='*.warning=false' taskset -c 0 $(BUILD)-bench/bench/startup_bench \
 	  $(BUILD)-bench/bench/startup_gb2unicode $(BUILD)-bench/bench/startup_empty 30
+	bench/cli_bench.sh $(BUILD)-bench
 
 regen-cp936: deps
 	$(CONFIGURE) -B $(BUILD)

@@ -7,10 +7,10 @@
 namespace corpus {
 namespace {
 
-const char* const kWords[] = {"the",   "modem",  "sends",  "a",     "message", "to",   "each",
-                              "phone", "number", "in",     "UCS-2", "hex",     "and",  "reads",
-                              "reply", "from",   "serial", "port",  "with",    "AT",   "command",
-                              "text",  "of",     "any",    "length", "is",     "fine", "OK"};
+const char* const kWords[] = {"the",   "modem",  "sends",  "a",      "message", "to",   "each",
+                              "phone", "number", "in",     "UCS-2",  "hex",     "and",  "reads",
+                              "reply", "from",   "serial", "port",   "with",    "AT",   "command",
+                              "text",  "of",     "any",    "length", "is",      "fine", "OK"};
 
 // GBK punctuation: ，。、；：？！“”
 const char* const kPunctuation[] = {"\xA3\xAC", "\xA1\xA3", "\xA1\xA2", "\xA3\xBB", "\xA3\xBA",
@@ -38,7 +38,8 @@ void AddHanzi(std::string& s, std::mt19937& rng) {
 
 void AddPhrase(std::string& s, std::mt19937& rng) {
     const unsigned length = 2 + rng() % 12;
-    for (unsigned i = 0; i < length; ++i) AddHanzi(s, rng);
+    for (unsigned i = 0; i < length; ++i)
+        AddHanzi(s, rng);
     s += kPunctuation[rng() % std::size(kPunctuation)];
     if (rng() % 8 == 0) s += "\n";
 }
@@ -72,7 +73,8 @@ std::string Text(Kind kind, std::size_t bytes) {
                 if (rng() % 2) {
                     AddPhrase(s, rng);
                 } else {
-                    for (int i = 0; i < 3; ++i) AddWord(s, rng);
+                    for (int i = 0; i < 3; ++i)
+                        AddWord(s, rng);
                 }
                 break;
         }

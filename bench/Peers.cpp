@@ -26,9 +26,12 @@ struct DigitValues {
     signed char value[256];
     DigitValues() {
         std::memset(value, -1, sizeof value);
-        for (int c = '0'; c <= '9'; ++c) value[c] = static_cast<signed char>(c - '0');
-        for (int c = 'A'; c <= 'F'; ++c) value[c] = static_cast<signed char>(c - 'A' + 10);
-        for (int c = 'a'; c <= 'f'; ++c) value[c] = static_cast<signed char>(c - 'a' + 10);
+        for (int c = '0'; c <= '9'; ++c)
+            value[c] = static_cast<signed char>(c - '0');
+        for (int c = 'A'; c <= 'F'; ++c)
+            value[c] = static_cast<signed char>(c - 'A' + 10);
+        for (int c = 'a'; c <= 'f'; ++c)
+            value[c] = static_cast<signed char>(c - 'a' + 10);
     }
 };
 const DigitValues kValues;
@@ -103,15 +106,17 @@ Icu::Icu() {
     ucnv_setFallback(static_cast<UConverter*>(converter_), true);
 }
 
-Icu::~Icu() { ucnv_close(static_cast<UConverter*>(converter_)); }
+Icu::~Icu() {
+    ucnv_close(static_cast<UConverter*>(converter_));
+}
 
 std::string Icu::Encode(const std::string& gbk) {
     auto* c = static_cast<UConverter*>(converter_);
     std::vector<char16_t> units(gbk.size() + 1);
     UErrorCode status = U_ZERO_ERROR;
-    const int n = ucnv_toUChars(c, reinterpret_cast<UChar*>(units.data()),
-                                static_cast<int>(units.size()), gbk.data(),
-                                static_cast<int>(gbk.size()), &status);
+    const int n =
+        ucnv_toUChars(c, reinterpret_cast<UChar*>(units.data()), static_cast<int>(units.size()),
+                      gbk.data(), static_cast<int>(gbk.size()), &status);
     return Hex(units.data(), U_SUCCESS(status) ? n : 0);
 }
 

@@ -7,25 +7,25 @@
 namespace peers {
 
 class Iconv {
-public:
+  public:
     Iconv();
     ~Iconv();
     std::string Encode(const std::string& gbk);
     std::string Decode(const std::string& hex);
 
-private:
+  private:
     void* toUtf16_;
     void* fromUtf16_;
 };
 
 class Icu {
-public:
+  public:
     Icu();
     ~Icu();
     std::string Encode(const std::string& gbk);
     std::string Decode(const std::string& hex);
 
-private:
+  private:
     void* converter_;
 };
 

@@ -41,12 +41,24 @@ void Uncount(void* p) {
 }
 }  // namespace
 
-void* operator new(std::size_t n) { return Count(std::malloc(n ? n : 1)); }
-void* operator new[](std::size_t n) { return Count(std::malloc(n ? n : 1)); }
-void operator delete(void* p) noexcept { Uncount(p); }
-void operator delete[](void* p) noexcept { Uncount(p); }
-void operator delete(void* p, std::size_t) noexcept { Uncount(p); }
-void operator delete[](void* p, std::size_t) noexcept { Uncount(p); }
+void* operator new(std::size_t n) {
+    return Count(std::malloc(n ? n : 1));
+}
+void* operator new[](std::size_t n) {
+    return Count(std::malloc(n ? n : 1));
+}
+void operator delete(void* p) noexcept {
+    Uncount(p);
+}
+void operator delete[](void* p) noexcept {
+    Uncount(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    Uncount(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    Uncount(p);
+}
 
 namespace {
 
@@ -58,9 +70,9 @@ long long HeapOverResult(std::string (*convert)(std::string), const std::string&
     gPeak = before;
     const std::string result = convert(std::move(argument));
     const long long resultHeap =
-        result.capacity() > 15 ? static_cast<long long>(malloc_usable_size(
-                                     const_cast<char*>(result.data())))
-                               : 0;
+        result.capacity() > 15
+            ? static_cast<long long>(malloc_usable_size(const_cast<char*>(result.data())))
+            : 0;
     return gPeak.load() - before - resultHeap;
 }
 
@@ -91,7 +103,8 @@ peers::Icu gIcu;
 
 void Register(const std::string& direction, Kind kind, std::size_t size, const std::string& impl,
               std::function<std::string(const std::string&)> run, const std::string& input) {
-    const std::string name = direction + "/" + corpus::Name(kind) + "/" + SizeName(size) + "/" + impl;
+    const std::string name =
+        direction + "/" + corpus::Name(kind) + "/" + SizeName(size) + "/" + impl;
     gRowOf[name] = {direction, corpus::Name(kind), size};
     benchmark::RegisterBenchmark(name.c_str(), [run, input](benchmark::State& state) {
         for (auto _ : state) {
@@ -122,23 +135,39 @@ void RegisterAll() {
             gHeap[encodeRow] = HeapOverResult(BinHexTools::StrToUnicodeHex, text);
             gHeap[decodeRow] = HeapOverResult(BinHexTools::UnicodeHexToStr, hex);
 
-            Register("encode", kind, size, "ours", [](const std::string& s) { return BinHexTools::StrToUnicodeHex(s); }, text);
-            Register("encode", kind, size, "iconv", [](const std::string& s) { return gIconv.Encode(s); }, text);
-            Register("encode", kind, size, "icu", [](const std::string& s) { return gIcu.Encode(s); }, text);
-            Register("encode", kind, size, "literal", [](const std::string& s) { return reference::StrToUnicodeHex(s); }, text);
-            Register("decode", kind, size, "ours", [](const std::string& s) { return BinHexTools::UnicodeHexToStr(s); }, hex);
-            Register("decode", kind, size, "iconv", [](const std::string& s) { return gIconv.Decode(s); }, hex);
-            Register("decode", kind, size, "icu", [](const std::string& s) { return gIcu.Decode(s); }, hex);
+            Register(
+                "encode", kind, size, "ours",
+                [](const std::string& s) { return BinHexTools::StrToUnicodeHex(s); }, text);
+            Register(
+                "encode", kind, size, "iconv",
+                [](const std::string& s) { return gIconv.Encode(s); }, text);
+            Register(
+                "encode", kind, size, "icu", [](const std::string& s) { return gIcu.Encode(s); },
+                text);
+            Register(
+                "encode", kind, size, "literal",
+                [](const std::string& s) { return reference::StrToUnicodeHex(s); }, text);
+            Register(
+                "decode", kind, size, "ours",
+                [](const std::string& s) { return BinHexTools::UnicodeHexToStr(s); }, hex);
+            Register(
+                "decode", kind, size, "iconv",
+                [](const std::string& s) { return gIconv.Decode(s); }, hex);
+            Register(
+                "decode", kind, size, "icu", [](const std::string& s) { return gIcu.Decode(s); },
+                hex);
             // Prepending per group is quadratic: 8 MB would take hours.
             if (size <= (256 << 10)) {
-                Register("decode", kind, size, "literal", [](const std::string& s) { return reference::UnicodeHexToStr(s); }, hex);
+                Register(
+                    "decode", kind, size, "literal",
+                    [](const std::string& s) { return reference::UnicodeHexToStr(s); }, hex);
             }
         }
     }
 }
 
 class SummaryReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
@@ -165,12 +194,15 @@ std::string CpuName() {
 
 void PrintSummary() {
     std::printf("\nCPU: %s\n", CpuName().c_str());
-    std::printf("MB/s of input; (x) is how many times faster ours is. heap+ is the peak heap of\n"
-                "one call beyond its result. 8MB/256KB is the time ratio (32x the input).\n\n");
-    std::printf("| direction | corpus  | size   |   ours MB/s | iconv MB/s (x)   | ICU MB/s (x)     "
-                "| literal MB/s (x)  | heap+ B | 8MB/256KB |\n");
-    std::printf("|-----------|---------|--------|------------:|------------------|------------------"
-                "|-------------------|--------:|----------:|\n");
+    std::printf(
+        "MB/s of input; (x) is how many times faster ours is. heap+ is the peak heap of\n"
+        "one call beyond its result. 8MB/256KB is the time ratio (32x the input).\n\n");
+    std::printf(
+        "| direction | corpus  | size   |   ours MB/s | iconv MB/s (x)   | ICU MB/s (x)     "
+        "| literal MB/s (x)  | heap+ B | 8MB/256KB |\n");
+    std::printf(
+        "|-----------|---------|--------|------------:|------------------|------------------"
+        "|-------------------|--------:|----------:|\n");
     for (const char* direction : {"encode", "decode"}) {
         for (Kind kind : {Kind::Ascii, Kind::Chinese, Kind::Mixed}) {
             for (std::size_t size : kSizes) {
@@ -180,7 +212,8 @@ void PrintSummary() {
                 auto peer = [&](const char* impl) {
                     char cell[32];
                     const auto it = f.find(impl);
-                    if (it == f.end() || it->second.mbps == 0) return std::string("n/a (quadratic)");
+                    if (it == f.end() || it->second.mbps == 0)
+                        return std::string("n/a (quadratic)");
                     std::snprintf(cell, sizeof cell, "%7.0f (%5.1fx)", it->second.mbps,
                                   ours / it->second.mbps);
                     return std::string(cell);
@@ -193,10 +226,10 @@ void PrintSummary() {
                                   f["ours"].seconds / gFigures[small]["ours"].seconds);
                     linear = cell;
                 }
-                std::printf("| %-9s | %-7s | %-6s | %11.0f | %-16s | %-16s | %-17s | %7lld | %9s |\n",
-                            direction, corpus::Name(kind), SizeName(size), ours,
-                            peer("iconv").c_str(), peer("icu").c_str(), peer("literal").c_str(),
-                            gHeap[row], linear.c_str());
+                std::printf(
+                    "| %-9s | %-7s | %-6s | %11.0f | %-16s | %-16s | %-17s | %7lld | %9s |\n",
+                    direction, corpus::Name(kind), SizeName(size), ours, peer("iconv").c_str(),
+                    peer("icu").c_str(), peer("literal").c_str(), gHeap[row], linear.c_str());
             }
         }
     }

@@ -56,8 +56,9 @@ int main(int argc, char** argv) {
         empty.push_back(RunOnce(argv[2]));
     }
     const double t = Median(tool), e = Median(empty);
-    std::printf("start-up to first frame (%s, median of %d): gb2unicode %.1f ms, empty Qt window "
-                "%.1f ms, ratio %.2f\n",
-                platform.c_str(), runs, t, e, t / e);
+    std::printf(
+        "start-up to first frame (%s, median of %d): gb2unicode %.1f ms, empty Qt window "
+        "%.1f ms, ratio %.2f\n",
+        platform.c_str(), runs, t, e, t / e);
     return 0;
 }

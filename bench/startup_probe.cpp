@@ -9,7 +9,7 @@
 namespace {
 
 class FirstFrame : public QObject {
-public:
+  public:
     bool eventFilter(QObject* object, QEvent* event) override {
         if (event->type() == QEvent::Paint && !seen_) {
             auto* widget = qobject_cast<QWidget*>(object);
@@ -23,11 +23,13 @@ public:
         return false;
     }
 
-private:
+  private:
     bool seen_ = false;
 };
 
-void InstallProbe() { qApp->installEventFilter(new FirstFrame); }
+void InstallProbe() {
+    qApp->installEventFilter(new FirstFrame);
+}
 
 }  // namespace
 

@@ -26,7 +26,7 @@ constexpr std::size_t kStage = 16384;
 constexpr std::size_t kSlack = 64;
 
 class Stage {
-public:
+  public:
     explicit Stage(std::string& out) : out_(out) {}
     ~Stage() { Flush(); }
     char* At() const { return o_; }
@@ -38,7 +38,7 @@ public:
     // Where a run of small writes should stop.
     const char* Limit() const { return buf_ + kStage; }
 
-private:
+  private:
     void Flush() {
         out_.append(buf_, static_cast<std::size_t>(o_ - buf_));
         o_ = buf_;
@@ -54,7 +54,8 @@ struct HexPairs {
     constexpr HexPairs() : pair{} {
         constexpr char kDigits[] = "0123456789ABCDEF";
         for (int i = 0; i < 256; ++i) {
-            pair[i] = static_cast<std::uint16_t>(Byte(kDigits[i >> 4]) | Byte(kDigits[i & 15]) << 8);
+            pair[i] =
+                static_cast<std::uint16_t>(Byte(kDigits[i >> 4]) | Byte(kDigits[i & 15]) << 8);
         }
     }
 };
@@ -97,7 +98,9 @@ inline bool ReadGroup(const Byte* g, char16_t& unit) {
     return true;
 }
 
-inline unsigned UnitLength(char16_t unit) { return cp936::EncodedLength(unit); }
+inline unsigned UnitLength(char16_t unit) {
+    return cp936::EncodedLength(unit);
+}
 
 // The four hex digits of each pair's unit, indexed like kPairToUnit; zero where the trail
 // is not one. One load per character, and its zero test doubles as the trail check.
@@ -106,8 +109,8 @@ struct PairHexTable {
     PairHexTable() {
         for (std::size_t i = 0; i < std::size(digits); ++i) {
             const char16_t unit = cp936::kPairToUnit[i];
-            digits[i] = unit == 0 ? 0
-                                  : kHex.pair[unit >> 8] | std::uint32_t(kHex.pair[unit & 0xFF]) << 16;
+            digits[i] =
+                unit == 0 ? 0 : kHex.pair[unit >> 8] | std::uint32_t(kHex.pair[unit & 0xFF]) << 16;
         }
     }
 };
@@ -132,7 +135,9 @@ inline const Byte* PutCharHex(const Byte* p, const Byte* end, const std::uint32_
     return p + 1;
 }
 
-inline char* PutUnit(char16_t unit, char* o) { return cp936::PutBytes(unit, o); }
+inline char* PutUnit(char16_t unit, char* o) {
+    return cp936::PutBytes(unit, o);
+}
 
 // --- Scalar ---------------------------------------------------------------------------
 
@@ -182,10 +187,14 @@ void DecodeScalar(const Byte* p, const Byte* end, std::string& out) {
 
 #if defined(__SSE2__)
 
-inline __m128i Load(const Byte* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i Load(const Byte* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
 
 // Bytes as signed values of b ^ 0x80, so that signed compares order them as unsigned.
-inline __m128i Flip(__m128i v) { return _mm_xor_si128(v, _mm_set1_epi8(char(0x80))); }
+inline __m128i Flip(__m128i v) {
+    return _mm_xor_si128(v, _mm_set1_epi8(char(0x80)));
+}
 
 // 81..FE: a lead byte.
 inline unsigned LeadMask16(__m128i v) {
@@ -217,9 +226,9 @@ std::size_t CountUnitsSse2(const Byte* const begin, const Byte* const end) {
     constexpr std::uint64_t kEven = 0x5555555555555555u;
     const Byte* p = begin;
     std::size_t pairs = 0;
-    std::uint64_t inRun = 0;     // the byte before the block ends a lead-range run
-    std::uint64_t runEven = 0;   // and that run started at an even position
-    std::uint64_t carried = 0;   // the block's first byte is the trail of a pair
+    std::uint64_t inRun = 0;    // the byte before the block ends a lead-range run
+    std::uint64_t runEven = 0;  // and that run started at an even position
+    std::uint64_t carried = 0;  // the block's first byte is the trail of a pair
     while (end - p > 64) {
         const std::uint64_t leadRange = Mask64<LeadMask16>(p);
         if (leadRange == 0) {  // the most likely block in ASCII text
@@ -245,7 +254,8 @@ std::size_t CountUnitsSse2(const Byte* const begin, const Byte* const end) {
 }
 
 inline __m128i HexDigits(__m128i nibbles) {
-    const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(nibbles, _mm_set1_epi8(9)), _mm_set1_epi8(7));
+    const __m128i letter =
+        _mm_and_si128(_mm_cmpgt_epi8(nibbles, _mm_set1_epi8(9)), _mm_set1_epi8(7));
     return _mm_add_epi8(_mm_add_epi8(nibbles, _mm_set1_epi8('0')), letter);
 }
 
@@ -319,13 +329,13 @@ inline bool ReadGroups16(const Byte* p, __m128i& units) {
     const __m128i letter = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
     const __m128i isLetter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(5)), letter);
     if (_mm_movemask_epi8(_mm_or_si128(isDigit, isLetter)) != 0xFFFF) return false;
-    const __m128i nibbles = _mm_or_si128(
-        _mm_and_si128(isDigit, digit),
-        _mm_and_si128(isLetter, _mm_add_epi8(letter, _mm_set1_epi8(10))));
+    const __m128i nibbles =
+        _mm_or_si128(_mm_and_si128(isDigit, digit),
+                     _mm_and_si128(isLetter, _mm_add_epi8(letter, _mm_set1_epi8(10))));
     // Nibble pairs to bytes in 16-bit lanes, then byte pairs to units in 32-bit lanes.
-    const __m128i bytes = _mm_or_si128(
-        _mm_slli_epi16(_mm_and_si128(nibbles, _mm_set1_epi16(0x00FF)), 4),
-        _mm_srli_epi16(nibbles, 8));
+    const __m128i bytes =
+        _mm_or_si128(_mm_slli_epi16(_mm_and_si128(nibbles, _mm_set1_epi16(0x00FF)), 4),
+                     _mm_srli_epi16(nibbles, 8));
     units = _mm_or_si128(_mm_slli_epi32(_mm_and_si128(bytes, _mm_set1_epi32(0xFF)), 8),
                          _mm_srli_epi32(bytes, 16));
     return true;
@@ -347,7 +357,8 @@ inline unsigned HanziMask(__m128i units) {
 }
 
 inline unsigned AsciiMask(__m128i units) {
-    return unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(_mm_set1_epi32(0x80), units))));
+    return unsigned(
+        _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(_mm_set1_epi32(0x80), units))));
 }
 
 std::size_t CountBytesSse2(const Byte* p, const Byte* end) {
@@ -398,7 +409,8 @@ void DecodeSse2(const Byte* p, const Byte* end, std::string& out) {
         } else {
             alignas(16) std::uint32_t u[4];
             _mm_store_si128(reinterpret_cast<__m128i*>(u), units);
-            for (int g = 0; g < 4; ++g) o = PutUnit(char16_t(u[g]), o);
+            for (int g = 0; g < 4; ++g)
+                o = PutUnit(char16_t(u[g]), o);
         }
         stage.Advance(o);
     }
@@ -419,7 +431,8 @@ void ReserveExactly(std::string& out, std::size_t size) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
     if (size >= 2 * kHuge) {
-        const auto begin = (reinterpret_cast<std::uintptr_t>(out.data()) + kHuge - 1) & ~(kHuge - 1);
+        const auto begin =
+            (reinterpret_cast<std::uintptr_t>(out.data()) + kHuge - 1) & ~(kHuge - 1);
         const auto end = (reinterpret_cast<std::uintptr_t>(out.data()) + size) & ~(kHuge - 1);
         if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
     }

@@ -48,7 +48,8 @@ std::string HardHex(std::mt19937& rng, std::size_t n) {
             s += digits[rng() % 8];
             s += digits[rng() % digits.size()];
         } else if (r < 18) {
-            for (int i = 0; i < 4; ++i) s += digits[rng() % digits.size()];
+            for (int i = 0; i < 4; ++i)
+                s += digits[rng() % digits.size()];
         } else {
             s += " $x\0\xC4"[rng() % 5];
         }

@@ -7,12 +7,12 @@ packages=(
   cmake ninja-build g++ clang make pkg-config
   libicu-dev libgtest-dev libgmock-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  fonts-arphic-uming dbus
+  fonts-arphic-uming dbus locales
 )
 for extra in "$@"; do
   case "$extra" in
     build) ;;
-    bench) packages+=(libbenchmark-dev) ;;
+    bench) packages+=(libbenchmark-dev xxd util-linux) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     package) packages+=(dpkg-dev file desktop-file-utils appstream) ;;
     *) echo "install-deps: unknown group '$extra'" >&2; exit 2 ;;
