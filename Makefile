@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 CONFIGURE = cmake -S . -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBINHEX_WERROR=ON $(CMAKE_FLAGS)
 
-.PHONY: all deps build run test test-clang bench regen-cp936 format clean
+.PHONY: all deps build run test test-clang test-sanitize fuzz bench regen-cp936 format clean
 
 all: build
 
@@ -40,6 +40,31 @@ bench:
 	  $(BUILD)-bench/bench/startup_gb2unicode $(BUILD)-bench/bench/startup_empty 30
 	bench/cli_bench.sh $(BUILD)-bench
 
+# Every test, window tests included, under AddressSanitizer and UndefinedBehaviorSanitizer.
+test-sanitize: deps
+	CXX=clang++ $(CONFIGURE) -B $(BUILD)-asan -DBINHEX_SANITIZE=address,undefined
+	cmake --build $(BUILD)-asan -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir $(BUILD)-asan --output-on-failure -j $(JOBS)
+
+# Each libFuzzer target for FUZZ_SECONDS, from the committed seeds. New inputs go to the
+# build tree; a crash stops make and leaves its input in $(BUILD)-fuzz/.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = encode decode multibyte widechar
+fuzz:
+	@tools/install-deps.sh fuzz
+	CXX=clang++ $(CONFIGURE) -B $(BUILD)-fuzz -DBINHEX_FUZZ=ON -DBINHEX_BUILD_UI=OFF \
+	  -DBINHEX_BUILD_TESTS=OFF
+	cmake --build $(BUILD)-fuzz -j $(JOBS)
+	for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $(BUILD)-fuzz/corpus/$$t && \
+	  $(BUILD)-fuzz/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -print_final_stats=1 \
+	    -artifact_prefix=$(BUILD)-fuzz/crash-$$t- $(BUILD)-fuzz/corpus/$$t fuzz/corpus/$$t \
+	    || exit 1; \
+	done
+
 regen-cp936: deps
 	$(CONFIGURE) -B $(BUILD)
 	cmake --build $(BUILD) --target regen-cp936
@@ -48,4 +73,4 @@ format:
 	git ls-files '*.cpp' '*.h' | grep -v Cp936Table.cpp | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-clang $(BUILD)-bench
+	rm -rf $(BUILD) $(BUILD)-clang $(BUILD)-bench $(BUILD)-asan $(BUILD)-fuzz
