@@ -39,6 +39,8 @@ bench:
 	QT_LOGGING_RULES='*.warning=false' taskset -c 0 $(BUILD)-bench/bench/startup_bench \
 	  $(BUILD)-bench/bench/startup_gb2unicode $(BUILD)-bench/bench/startup_empty 30
 	bench/cli_bench.sh $(BUILD)-bench
+	$(BUILD)-bench/bench/hostile_bench
+	$(BUILD)-bench/bench/window_bench
 
 # Every test, window tests included, under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps

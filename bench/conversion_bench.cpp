@@ -5,60 +5,19 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "Corpus.h"
+#include "CountingAllocator.h"
 #include "Peers.h"
 #include "convert/BinHexTools.h"
 #include "tests/Reference.h"
-
-// --- Counting allocator: the heap that a call holds at its peak -------------------------
-
-namespace {
-std::atomic<long long> gLive{0};
-std::atomic<long long> gPeak{0};
-
-void* Count(void* p) {
-    if (p == nullptr) throw std::bad_alloc();
-    const long long live = gLive += static_cast<long long>(malloc_usable_size(p));
-    long long peak = gPeak.load();
-    while (live > peak && !gPeak.compare_exchange_weak(peak, live)) {
-    }
-    return p;
-}
-void Uncount(void* p) {
-    if (p == nullptr) return;
-    gLive -= static_cast<long long>(malloc_usable_size(p));
-    std::free(p);
-}
-}  // namespace
-
-void* operator new(std::size_t n) {
-    return Count(std::malloc(n ? n : 1));
-}
-void* operator new[](std::size_t n) {
-    return Count(std::malloc(n ? n : 1));
-}
-void operator delete(void* p) noexcept {
-    Uncount(p);
-}
-void operator delete[](void* p) noexcept {
-    Uncount(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    Uncount(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    Uncount(p);
-}
 
 namespace {
 
@@ -66,14 +25,14 @@ namespace {
 // argument is copied before, as the caller's.
 long long HeapOverResult(std::string (*convert)(std::string), const std::string& input) {
     std::string argument = input;
-    const long long before = gLive.load();
-    gPeak = before;
+    const long long before = heap::Live();
+    heap::ResetPeak();
     const std::string result = convert(std::move(argument));
     const long long resultHeap =
         result.capacity() > 15
             ? static_cast<long long>(malloc_usable_size(const_cast<char*>(result.data())))
             : 0;
-    return gPeak.load() - before - resultHeap;
+    return heap::Peak() - before - resultHeap;
 }
 
 using corpus::Kind;

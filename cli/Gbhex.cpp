@@ -59,7 +59,7 @@ struct Options {
 };
 
 class UsageError {
-public:
+  public:
     explicit UsageError(std::string message) : message(std::move(message)) {}
     std::string message;
 };
@@ -120,7 +120,8 @@ Options Parse(const std::vector<std::string>& args) {
             break;
         }
     }
-    for (; i < args.size(); ++i) o.texts.push_back(args[i]);
+    for (; i < args.size(); ++i)
+        o.texts.push_back(args[i]);
     if (o.lenient && o.encode) throw UsageError("--lenient is for decode");
     if (o.haveFile && !o.texts.empty()) throw UsageError("give either --file or arguments");
     return o;
@@ -178,6 +179,9 @@ unsigned HexValue(unsigned char c) {
     return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
 }
 
+// The input quoted as it stands, with control bytes escaped.
+std::string Quoted(const std::string& s);
+
 std::string Printable(const std::string& s) {
     std::string out;
     for (unsigned char c : s) {
@@ -196,10 +200,18 @@ std::string Printable(const std::string& s) {
     return out;
 }
 
+std::string Quoted(const std::string& s) {
+    std::string out = "\"";
+    out += Printable(s);
+    out += '"';
+    return out;
+}
+
 std::string UnitName(char16_t u) {
     static const char* digits = "0123456789ABCDEF";
     std::string s = "U+";
-    for (int shift = 12; shift >= 0; shift -= 4) s += digits[(u >> shift) & 15];
+    for (int shift = 12; shift >= 0; shift -= 4)
+        s += digits[(u >> shift) & 15];
     return s;
 }
 
@@ -218,8 +230,8 @@ struct Groups {
 };
 
 bool IsSeparator(unsigned char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' ||
-           c == ',' || c == ':' || c == ';' || c == '-';
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == ',' ||
+           c == ':' || c == ';' || c == '-';
 }
 
 Groups Split(const std::string& hex, bool lenient) {
@@ -230,12 +242,14 @@ Groups Split(const std::string& hex, bool lenient) {
             g.leftover = hex.substr(0, front);
             g.leftoverAt = 0;
         }
-        for (std::size_t i = front; i < hex.size(); i += 4) g.groups.push_back({i, hex.substr(i, 4)});
+        for (std::size_t i = front; i < hex.size(); i += 4)
+            g.groups.push_back({i, hex.substr(i, 4)});
         return g;
     }
     std::size_t i = 0;
     for (;;) {
-        while (i < hex.size() && IsSeparator(static_cast<unsigned char>(hex[i]))) ++i;
+        while (i < hex.size() && IsSeparator(static_cast<unsigned char>(hex[i])))
+            ++i;
         if (i >= hex.size()) break;
         if (i + 1 < hex.size()) {
             const char a = hex[i], b = hex[i + 1];
@@ -257,7 +271,9 @@ Groups Split(const std::string& hex, bool lenient) {
 
 // --- Conversions ----------------------------------------------------------------------
 
-std::string Encode(const std::string& text) { return BinHexTools::StrToUnicodeHex(text); }
+std::string Encode(const std::string& text) {
+    return BinHexTools::StrToUnicodeHex(text);
+}
 
 // Units to text. Code page 936 converts units one by one, exactly as the window does;
 // UTF-8 joins a valid surrogate pair into its character.
@@ -290,8 +306,8 @@ std::optional<Problem> Decode(const std::string& hex, const Options& o, std::str
     }
     const Groups g = Split(hex, o.lenient);
     if (o.strict && !g.leftover.empty()) {
-        return Problem{g.leftoverAt + 1, "\"" + Printable(g.leftover) +
-                                             "\" is left over: a group takes four characters"};
+        return Problem{g.leftoverAt + 1,
+                       Quoted(g.leftover) + " is left over: a group takes four characters"};
     }
     std::u16string units;
     for (const Group& group : g.groups) {
@@ -309,8 +325,7 @@ std::optional<Problem> Decode(const std::string& hex, const Options& o, std::str
         }
         if (!ok || digits == 0) {
             if (o.strict) {
-                return Problem{group.at + 1,
-                               "\"" + Printable(group.chars) + "\" is not four hex digits"};
+                return Problem{group.at + 1, Quoted(group.chars) + " is not four hex digits"};
             }
             continue;
         }
@@ -339,9 +354,9 @@ std::optional<Problem> Decode(const std::string& hex, const Options& o, std::str
                 }
             }
             if (lost) {
-                return Problem{g.groups[i].at + 1,
-                               UnitName(u) + " has no counterpart in code page " +
-                                   std::to_string(o.codePage)};
+                return Problem{
+                    g.groups[i].at + 1,
+                    UnitName(u) + " has no counterpart in code page " + std::to_string(o.codePage)};
             }
         }
     }
@@ -352,7 +367,7 @@ std::optional<Problem> Decode(const std::string& hex, const Options& o, std::str
 // --- Input and output -----------------------------------------------------------------
 
 class Output {
-public:
+  public:
     explicit Output(std::FILE* f) : f_(f) { buffer_.reserve(kSize); }
     ~Output() { Flush(); }
     void Line(const std::string& s) {
@@ -361,7 +376,8 @@ public:
         if (buffer_.size() >= kSize) Flush();
     }
     bool Flush() {
-        if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), f_) != buffer_.size()) {
+        if (!buffer_.empty() &&
+            std::fwrite(buffer_.data(), 1, buffer_.size(), f_) != buffer_.size()) {
             failed_ = true;
         }
         buffer_.clear();
@@ -370,7 +386,7 @@ public:
     }
     bool Failed() const { return failed_; }
 
-private:
+  private:
     static constexpr std::size_t kSize = 1 << 20;
     std::FILE* f_;
     std::string buffer_;
@@ -379,7 +395,7 @@ private:
 
 // Reads lines (without \n or \r\n) through a large buffer.
 class LineReader {
-public:
+  public:
     explicit LineReader(std::FILE* f) : f_(f), buffer_(kSize) {}
     bool Next(std::string& line) {
         line.clear();
@@ -414,7 +430,7 @@ public:
     }
     bool Error() const { return error_; }
 
-private:
+  private:
     static constexpr std::size_t kSize = 1 << 20;
     std::FILE* f_;
     std::vector<char> buffer_;
@@ -453,7 +469,8 @@ int Convert(const Options& o, std::FILE* in, const char* inName, std::FILE* out,
         std::string all;
         std::vector<char> chunk(1 << 20);
         std::size_t n;
-        while ((n = std::fread(chunk.data(), 1, chunk.size(), in)) > 0) all.append(chunk.data(), n);
+        while ((n = std::fread(chunk.data(), 1, chunk.size(), in)) > 0)
+            all.append(chunk.data(), n);
         if (std::ferror(in)) {
             std::fprintf(err, "gbhex: cannot read %s: %s\n", inName, std::strerror(errno));
             return 2;

@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data), size);
     const std::string hex = BinHexTools::StrToUnicodeHex(text);
     Check(hex.size() % 4 == 0);
-    for (char c : hex) Check((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'));
+    for (char c : hex)
+        Check((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'));
     Check(hex == reference::StrToUnicodeHex(text));
 
     const std::size_t n = text.find('\0') == std::string::npos ? size : text.find('\0');

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto src = std::make_unique<char16_t[]>(units);
     std::memcpy(src.get(), data + 1, units * 2);
     const int n = static_cast<int>(units);
-    const int need = platform::WideCharToMultiByte(cp, 0, src.get(), n, nullptr, 0, nullptr, nullptr);
+    const int need =
+        platform::WideCharToMultiByte(cp, 0, src.get(), n, nullptr, 0, nullptr, nullptr);
     if (need < n || need > 3 * n) std::abort();
     auto exact = std::make_unique<char[]>(static_cast<std::size_t>(need));
     if (platform::WideCharToMultiByte(cp, 0, src.get(), n, exact.get(), need, nullptr, nullptr) !=

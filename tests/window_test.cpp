@@ -288,6 +288,51 @@ class TestWindow : public QObject {
         platform::ime::SetCurrent(nullptr);
     }
 
+    // Where data could vanish between the upper box and the lower one, and what each case
+    // gives. Every loss here is a rule of the tool; anything else is kept.
+    void nothingLostBeyondTheRules_data() {
+        QTest::addColumn<bool>("encode");
+        QTest::addColumn<QByteArray>("upper");  // narrow text, code page 936
+        QTest::addColumn<QByteArray>("lower");
+        const QByteArray longAscii(300000, 'a');
+        QByteArray longHex;
+        for (int i = 0; i < 300000; ++i)
+            longHex += "0061";
+        QByteArray hanzi, hanziHex;
+        for (int i = 0; i < 25000; ++i) {
+            hanzi += "\xC4\xE3";
+            hanziHex += "4F60";
+        }
+        QTest::newRow("a long text: kept whole") << true << longAscii << longHex;
+        QTest::newRow("a 100,000-character result: kept whole") << true << hanzi << hanziHex;
+        QTest::newRow("its hex back: kept whole") << false << hanziHex << hanzi;
+        QTest::newRow("a lead byte before ASCII: '?' for the lead, the ASCII kept")
+            << true
+            << QByteArray(
+                   "\x81"
+                   "0")
+            << QByteArray("003F0030");
+        QTest::newRow("a zero byte: the box ends the text there")
+            << true << QByteArray("A\0B", 3) << QByteArray("0041");
+        QTest::newRow("the group 0000: the lower box ends at its zero byte")
+            << false << QByteArray("004100000042") << QByteArray("A");
+        QTest::newRow("a separator: the groups it shifts are dropped")
+            << false << QByteArray("4F60 597D") << QByteArray("\xBA\xC3");
+        QTest::newRow("outside code page 936: the look-alike")
+            << false << QByteArray("00C0") << QByteArray("\xA8\xA4");
+        QTest::newRow("outside code page 936: the default character")
+            << false << QByteArray("D83DDE00") << QByteArray("??");
+    }
+
+    void nothingLostBeyondTheRules() {
+        QFETCH(bool, encode);
+        QFETCH(QByteArray, upper);
+        QFETCH(QByteArray, lower);
+        form->Edit1->SetText(upper.toStdString());
+        QTest::mouseClick(encode ? form->Button1 : form->Button2, Qt::LeftButton);
+        QCOMPARE(QByteArray::fromStdString(form->Edit2->Text()), lower);
+    }
+
     void rendersToAPicture() {
         ShowActive();
         form->Edit1->setText(QStringLiteral("你好"));

@@ -1,0 +1,71 @@
+// Huge and hostile inputs through both conversions: time and peak heap at 16, 64 and
+// 256 MB, so that the cost per MB shows whether they stay linear, and the byte patterns
+// that stress the lead/trail pairing.
+#include <malloc.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "Corpus.h"
+#include "CountingAllocator.h"
+#include "convert/BinHexTools.h"
+
+namespace {
+
+struct Measure {
+    double seconds;
+    long long heapOver;  // peak heap beyond the argument and the result
+    std::size_t outSize;
+};
+
+Measure Run(std::string (*convert)(std::string), std::string input) {
+    const long long before = heap::Live();  // the input, held by the caller
+    heap::ResetPeak();
+    const auto start = std::chrono::steady_clock::now();
+    const std::string out = convert(std::move(input));
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const long long result = static_cast<long long>(malloc_usable_size(const_cast<char*>(out.data())));
+    return {seconds, heap::Peak() - before - result, out.size()};
+}
+
+void Row(const char* what, std::size_t inSize, const Measure& m) {
+    std::printf("| %-28s | %9.1f | %9zu | %8.2f | %7.2f | %8lld |\n", what, inSize / 1048576.0,
+                m.outSize / 1048576 , m.seconds * 1000, m.seconds * 1000 / (inSize / 1048576.0),
+                m.heapOver);
+}
+
+}  // namespace
+
+int main() {
+    std::printf("| input                        |  in (MB) | out (MB) |  time ms | ms / MB | heap+ B |\n");
+    std::printf("|------------------------------|---------:|---------:|---------:|--------:|--------:|\n");
+    for (std::size_t mb : {16u, 64u, 256u}) {
+        const std::string text = corpus::Text(corpus::Kind::Mixed, mb << 20);
+        char label[64];
+        std::snprintf(label, sizeof label, "encode mixed text, %zu MB", mb);
+        Row(label, text.size(), Run(BinHexTools::StrToUnicodeHex, text));
+        std::string hex = BinHexTools::StrToUnicodeHex(text);
+        hex.resize(mb << 20);
+        std::snprintf(label, sizeof label, "decode its hex, %zu MB", mb);
+        Row(label, hex.size(), Run(BinHexTools::UnicodeHexToStr, hex));
+    }
+    // Every byte value, and every lead byte before every byte, over and over.
+    std::string bytes, pairs;
+    for (int b = 1; b < 256; ++b) bytes += static_cast<char>(b);
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        for (int b = 1; b < 256; ++b) {
+            pairs += static_cast<char>(lead);
+            pairs += static_cast<char>(b);
+        }
+    }
+    std::string allBytes, allPairs, runOfLeads(64 << 20, '\x81');
+    while (allBytes.size() < (64u << 20)) allBytes += bytes;
+    while (allPairs.size() < (64u << 20)) allPairs += pairs;
+    Row("encode every byte value", allBytes.size(), Run(BinHexTools::StrToUnicodeHex, allBytes));
+    Row("encode every lead + byte", allPairs.size(), Run(BinHexTools::StrToUnicodeHex, allPairs));
+    Row("encode 64 MB of lead bytes", runOfLeads.size(), Run(BinHexTools::StrToUnicodeHex, runOfLeads));
+    Row("decode every byte value", allBytes.size(), Run(BinHexTools::UnicodeHexToStr, allBytes));
+    return 0;
+}
