@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 CONFIGURE = cmake -S . -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBINHEX_WERROR=ON $(CMAKE_FLAGS)
 
-.PHONY: all deps build run test test-clang test-sanitize fuzz bench regen-cp936 format clean
+.PHONY: all deps build run test test-clang test-sanitize fuzz bench package regen-cp936 format clean
 
 all: build
 
@@ -66,6 +66,10 @@ fuzz:
 	    -artifact_prefix=$(BUILD)-fuzz/crash-$$t- $(BUILD)-fuzz/corpus/$$t fuzz/corpus/$$t \
 	    || exit 1; \
 	done
+
+# The .deb, in $(BUILD)/.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 regen-cp936: deps
 	$(CONFIGURE) -B $(BUILD)

@@ -29,14 +29,32 @@ void Uncount(void* p) {
 }  // namespace
 
 namespace heap {
-long long Live() { return gLive.load(); }
-long long Peak() { return gPeak.load(); }
-void ResetPeak() { gPeak = gLive.load(); }
+long long Live() {
+    return gLive.load();
+}
+long long Peak() {
+    return gPeak.load();
+}
+void ResetPeak() {
+    gPeak = gLive.load();
+}
 }  // namespace heap
 
-void* operator new(std::size_t n) { return Count(std::malloc(n ? n : 1)); }
-void* operator new[](std::size_t n) { return Count(std::malloc(n ? n : 1)); }
-void operator delete(void* p) noexcept { Uncount(p); }
-void operator delete[](void* p) noexcept { Uncount(p); }
-void operator delete(void* p, std::size_t) noexcept { Uncount(p); }
-void operator delete[](void* p, std::size_t) noexcept { Uncount(p); }
+void* operator new(std::size_t n) {
+    return Count(std::malloc(n ? n : 1));
+}
+void* operator new[](std::size_t n) {
+    return Count(std::malloc(n ? n : 1));
+}
+void operator delete(void* p) noexcept {
+    Uncount(p);
+}
+void operator delete[](void* p) noexcept {
+    Uncount(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    Uncount(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    Uncount(p);
+}

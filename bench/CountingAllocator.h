@@ -3,8 +3,8 @@
 
 namespace heap {
 
-long long Live();   // bytes held now
-long long Peak();   // the most held since the last ResetPeak
-void ResetPeak();   // starts a new peak at what is held now
+long long Live();  // bytes held now
+long long Peak();  // the most held since the last ResetPeak
+void ResetPeak();  // starts a new peak at what is held now
 
 }  // namespace heap

@@ -26,21 +26,24 @@ Measure Run(std::string (*convert)(std::string), std::string input) {
     const std::string out = convert(std::move(input));
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const long long result = static_cast<long long>(malloc_usable_size(const_cast<char*>(out.data())));
+    const long long result =
+        static_cast<long long>(malloc_usable_size(const_cast<char*>(out.data())));
     return {seconds, heap::Peak() - before - result, out.size()};
 }
 
 void Row(const char* what, std::size_t inSize, const Measure& m) {
     std::printf("| %-28s | %9.1f | %9zu | %8.2f | %7.2f | %8lld |\n", what, inSize / 1048576.0,
-                m.outSize / 1048576 , m.seconds * 1000, m.seconds * 1000 / (inSize / 1048576.0),
+                m.outSize / 1048576, m.seconds * 1000, m.seconds * 1000 / (inSize / 1048576.0),
                 m.heapOver);
 }
 
 }  // namespace
 
 int main() {
-    std::printf("| input                        |  in (MB) | out (MB) |  time ms | ms / MB | heap+ B |\n");
-    std::printf("|------------------------------|---------:|---------:|---------:|--------:|--------:|\n");
+    std::printf(
+        "| input                        |  in (MB) | out (MB) |  time ms | ms / MB | heap+ B |\n");
+    std::printf(
+        "|------------------------------|---------:|---------:|---------:|--------:|--------:|\n");
     for (std::size_t mb : {16u, 64u, 256u}) {
         const std::string text = corpus::Text(corpus::Kind::Mixed, mb << 20);
         char label[64];
@@ -53,7 +56,8 @@ int main() {
     }
     // Every byte value, and every lead byte before every byte, over and over.
     std::string bytes, pairs;
-    for (int b = 1; b < 256; ++b) bytes += static_cast<char>(b);
+    for (int b = 1; b < 256; ++b)
+        bytes += static_cast<char>(b);
     for (int lead = 0x81; lead <= 0xFE; ++lead) {
         for (int b = 1; b < 256; ++b) {
             pairs += static_cast<char>(lead);
@@ -61,11 +65,14 @@ int main() {
         }
     }
     std::string allBytes, allPairs, runOfLeads(64 << 20, '\x81');
-    while (allBytes.size() < (64u << 20)) allBytes += bytes;
-    while (allPairs.size() < (64u << 20)) allPairs += pairs;
+    while (allBytes.size() < (64u << 20))
+        allBytes += bytes;
+    while (allPairs.size() < (64u << 20))
+        allPairs += pairs;
     Row("encode every byte value", allBytes.size(), Run(BinHexTools::StrToUnicodeHex, allBytes));
     Row("encode every lead + byte", allPairs.size(), Run(BinHexTools::StrToUnicodeHex, allPairs));
-    Row("encode 64 MB of lead bytes", runOfLeads.size(), Run(BinHexTools::StrToUnicodeHex, runOfLeads));
+    Row("encode 64 MB of lead bytes", runOfLeads.size(),
+        Run(BinHexTools::StrToUnicodeHex, runOfLeads));
     Row("decode every byte value", allBytes.size(), Run(BinHexTools::UnicodeHexToStr, allBytes));
     return 0;
 }

@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
 
     // 1 MB of GBK: Chinese with some ASCII.
     QString paste;
-    while (paste.size() < 512 * 1024) paste += QStringLiteral("你好，世界。Hello, world! 中文测试");
+    while (paste.size() < 512 * 1024)
+        paste += QStringLiteral("你好，世界。Hello, world! 中文测试");
     QElapsedTimer timer;
     timer.start();
     form.Edit1->setText(paste);
@@ -32,9 +33,10 @@ int main(int argc, char** argv) {
     QTest::mouseClick(form.Button2, Qt::LeftButton);
     QCoreApplication::processEvents();
     const qint64 decoded = timer.elapsed();
-    std::printf("1 MB paste into Edit1: %lld ms; GB2UniCode until the window answers: %lld ms "
-                "(%lld characters of hex); UniCode2GB of that hex: %lld ms\n",
-                static_cast<long long>(pasted), static_cast<long long>(encoded),
-                static_cast<long long>(form.Edit1->text().size()), static_cast<long long>(decoded));
+    std::printf(
+        "1 MB paste into Edit1: %lld ms; GB2UniCode until the window answers: %lld ms "
+        "(%lld characters of hex); UniCode2GB of that hex: %lld ms\n",
+        static_cast<long long>(pasted), static_cast<long long>(encoded),
+        static_cast<long long>(form.Edit1->text().size()), static_cast<long long>(decoded));
     return form.Edit2->text() == paste ? 0 : 1;
 }

@@ -8,13 +8,14 @@ packages=(
   libicu-dev libgtest-dev libgmock-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-arphic-uming dbus locales
+  desktop-file-utils appstream dpkg-dev file
 )
 for extra in "$@"; do
   case "$extra" in
     build) ;;
     bench) packages+=(libbenchmark-dev xxd util-linux) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
-    package) packages+=(dpkg-dev file desktop-file-utils appstream) ;;
+    package) ;;
     *) echo "install-deps: unknown group '$extra'" >&2; exit 2 ;;
   esac
 done

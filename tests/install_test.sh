@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs the build into a DESTDIR and checks the tree, the desktop files, and that a
+# downstream project finds and links the library. Usage: install_test.sh BUILD_DIR SOURCE_DIR LIBDIR
+set -euo pipefail
+build=$1 source=$2 libdir=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+DESTDIR="$work/root" cmake --install "$build" --prefix /usr > /dev/null
+
+# Exactly the expected files.
+(cd "$work/root/usr" && find . -type f -o -type l | sed 's|^\./||' \
+  | sed -E 's|BinHexToolsTargets-[a-z]+\.cmake$|BinHexToolsTargets-CONFIG.cmake|' | sort) > "$work/tree"
+sed "s|^LIBDIR|$libdir|" "$source/tests/install-tree.txt" | sort > "$work/expected"
+diff -u "$work/expected" "$work/tree"
+[ -z "$(find "$work/root" -mindepth 1 -maxdepth 1 ! -name usr)" ]
+
+app=com.example.quorel.gb2unicode
+desktop-file-validate "$work/root/usr/share/applications/$app.desktop"
+appstreamcli validate --no-net "$work/root/usr/share/metainfo/$app.metainfo.xml"
+grep -qx 'Name=Unicode转GB2312工具' "$work/root/usr/share/applications/$app.desktop"
+grep -qx 'Categories=Utility;TextTools;' "$work/root/usr/share/applications/$app.desktop"
+grep -q '^Keywords=GBK;GB2312;Unicode;UTF-16;hex;' "$work/root/usr/share/applications/$app.desktop"
+grep -q '^Comment\[zh_CN\]=' "$work/root/usr/share/applications/$app.desktop"
+for size in 16 24 32 48 64 72 96 128; do
+  file "$work/root/usr/share/icons/hicolor/${size}x${size}/apps/$app.png" \
+    | grep -q "PNG image data, $size x $size, 8-bit/color RGBA"
+done
+
+# A downstream project against the installed package.
+cmake -S "$source/tests/consumer" -B "$work/consumer" -G Ninja \
+  -DCMAKE_PREFIX_PATH="$work/root/usr" > /dev/null
+cmake --build "$work/consumer" > /dev/null
+[ "$("$work/consumer/app")" = 4F60597D ]
+echo "install: tree, desktop entry, metainfo, icons and a consumer are as intended"
