@@ -1,5 +1,5 @@
-// The hot paths for code page 936: text to hex and hex to text, in a portable scalar form
-// and an SSE2 form that give the same bytes.
+// The hot paths for code page 936: text to hex and hex to text, in a portable scalar form,
+// an SSE2 form and an AVX2 form that give the same bytes.
 #pragma once
 
 #include <cstddef>
@@ -7,10 +7,12 @@
 
 namespace BinHexTools::gbk {
 
-enum class Path { Scalar, Sse2 };
+enum class Path { Scalar, Sse2, Avx2 };
 
-// The fastest path this machine runs.
+// The fastest path this machine runs, and whether it runs a given one (AVX2 is checked
+// at run time).
 Path BestPath();
+bool Available(Path path);
 
 // Units in the UTF-16 form of a code page 936 text, and bytes in the text of hex groups:
 // the exact sizes that Encode and Decode reserve.

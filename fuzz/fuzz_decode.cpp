@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text = BinHexTools::UnicodeHexToStr(hex);
     if (text != reference::UnicodeHexToStr(hex)) std::abort();
     namespace gbk = BinHexTools::gbk;
-    for (gbk::Path path : {gbk::Path::Scalar, gbk::Path::Sse2}) {
+    for (gbk::Path path : {gbk::Path::Scalar, gbk::Path::Sse2, gbk::Path::Avx2}) {
+        if (!gbk::Available(path)) continue;
         if (gbk::Decode(hex.data(), size, path) != text) std::abort();
         if (gbk::CountBytes(hex.data(), size, path) != text.size()) std::abort();
     }

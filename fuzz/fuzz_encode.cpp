@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::size_t n = text.find('\0') == std::string::npos ? size : text.find('\0');
     namespace gbk = BinHexTools::gbk;
-    for (gbk::Path path : {gbk::Path::Scalar, gbk::Path::Sse2}) {
+    for (gbk::Path path : {gbk::Path::Scalar, gbk::Path::Sse2, gbk::Path::Avx2}) {
+        if (!gbk::Available(path)) continue;
         Check(gbk::Encode(text.data(), n, path) == hex);
         Check(gbk::CountUnits(text.data(), n, path) * 4 == hex.size());
     }

@@ -1,10 +1,11 @@
-// The SSE2 and scalar paths give the same bytes as each other and as the references, at
+// The AVX2, SSE2 and scalar paths give the same bytes as each other and as the references, at
 // every length from 0 to 300 and every alignment from 0 to 31, and their size counts are
 // exact.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "Reference.h"
 #include "convert/GbkHex.h"
@@ -15,7 +16,15 @@ namespace gbk = BinHexTools::gbk;
 
 namespace {
 
-const Path kPaths[] = {Path::Scalar, Path::Sse2};
+// Every path this machine runs.
+std::vector<Path> Paths() {
+    std::vector<Path> paths;
+    for (Path path : {Path::Scalar, Path::Sse2, Path::Avx2}) {
+        if (gbk::Available(path)) paths.push_back(path);
+    }
+    return paths;
+}
+const std::vector<Path> kPaths = Paths();
 
 // Bytes that stress the lead/trail pairing: long runs of lead-range bytes, trails that look
 // like ASCII, the single-byte extras, and plain ASCII. No zero byte.
@@ -23,7 +32,21 @@ std::string HardText(std::mt19937& rng, std::size_t n) {
     static const unsigned char pool[] = {0x81, 0xA1, 0xC4, 0xE3, 0xFE, 0x40, 0x41, 0x7E,
                                          0x7F, 0x80, 0xFF, 0x30, 0x3F, 0x20, 0x0A, 0x61};
     std::string s(n, 'a');
-    const unsigned mode = rng() % 3;  // mostly leads, mostly ASCII, or even
+    const unsigned mode = rng() % 4;  // mostly leads, mostly ASCII, even, or mostly pairs
+    if (mode == 3) {
+        // Runs of whole pairs, broken now and then by a byte of the pool.
+        for (std::size_t i = 0; i < n; ++i) {
+            if (rng() % 24 == 0 || i + 1 == n) {
+                s[i] = static_cast<char>(pool[rng() % sizeof pool]);
+                continue;
+            }
+            unsigned trail = 0x40 + rng() % 190;
+            if (trail >= 0x7F) ++trail;
+            s[i] = static_cast<char>(0x81 + rng() % 126);
+            s[++i] = static_cast<char>(trail);
+        }
+        return s;
+    }
     for (char& c : s) {
         const unsigned r = rng() % 16;
         if (mode == 0 && r < 10) {
@@ -41,9 +64,20 @@ std::string HardHex(std::mt19937& rng, std::size_t n) {
     static const std::string digits = "0123456789ABCDEFabcdef";
     static const std::string ascii[] = {"00", "007", "0000"};
     std::string s;
+    const bool hanzi = rng() % 2;  // long runs of U+4E00..U+9FA5, or a mix
     while (s.size() < n) {
         const unsigned r = rng() % 20;
-        if (r < 8) {
+        if (hanzi && r < 19) {
+            // Around the ends of the range too.
+            const unsigned unit = r == 0   ? 0x4DFF + rng() % 2
+                                  : r == 1 ? 0x9FA5 + rng() % 2
+                                           : 0x4E00 + rng() % 0x51A6;
+            static const char* upper = "0123456789ABCDEF";
+            static const char* lower = "0123456789abcdef";
+            const char* d = rng() % 2 ? upper : lower;
+            for (int shift = 12; shift >= 0; shift -= 4)
+                s += d[(unit >> shift) & 15];
+        } else if (r < 8) {
             s += ascii[0];
             s += digits[rng() % 8];
             s += digits[rng() % digits.size()];
@@ -56,6 +90,14 @@ std::string HardHex(std::mt19937& rng, std::size_t n) {
     }
     s.resize(n);
     return s;
+}
+
+TEST(FastPaths, ThisMachineRunsAWidePath) {
+    EXPECT_TRUE(gbk::Available(Path::Scalar));
+#if defined(__SSE2__)
+    EXPECT_TRUE(gbk::Available(Path::Sse2));
+    EXPECT_NE(gbk::BestPath(), Path::Scalar);
+#endif
 }
 
 TEST(FastPaths, EncodeEveryLengthAndAlignment) {
@@ -102,12 +144,14 @@ TEST(FastPaths, LongInputsAgree) {
     for (std::size_t n : {16383u, 16384u, 16385u, 100000u, 1u << 20}) {
         const std::string text = HardText(rng, n);
         const std::string scalar = gbk::Encode(text.data(), n, Path::Scalar);
-        ASSERT_EQ(gbk::Encode(text.data(), n, Path::Sse2), scalar);
-        ASSERT_EQ(gbk::CountUnits(text.data(), n, Path::Sse2) * 4, scalar.size());
         const std::string hex = HardHex(rng, n);
         const std::string decoded = gbk::Decode(hex.data(), n, Path::Scalar);
-        ASSERT_EQ(gbk::Decode(hex.data(), n, Path::Sse2), decoded);
-        ASSERT_EQ(gbk::CountBytes(hex.data(), n, Path::Sse2), decoded.size());
+        for (Path path : kPaths) {
+            ASSERT_EQ(gbk::Encode(text.data(), n, path), scalar) << int(path);
+            ASSERT_EQ(gbk::CountUnits(text.data(), n, path) * 4, scalar.size()) << int(path);
+            ASSERT_EQ(gbk::Decode(hex.data(), n, path), decoded) << int(path);
+            ASSERT_EQ(gbk::CountBytes(hex.data(), n, path), decoded.size()) << int(path);
+        }
     }
 }
 

@@ -1,0 +1,454 @@
+// The building blocks of the code page 936 hex kernels, shared by GbkHex.cpp (scalar and
+// SSE2) and GbkHexAvx2.cpp (compiled for AVX2). Everything here has internal linkage, so
+// that each file gets code for its own instruction set. Internal: include nowhere else.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "platform/codepage/Cp936.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace BinHexTools::gbk {
+namespace cp936 = platform::cp936;
+
+// The four hex digits of each pair's unit, indexed like kPairToUnit; zero where the trail
+// is not one. One load per character, and its zero test doubles as the trail check.
+const std::uint32_t* PairHex();
+
+// Reserves the result at its exact size.
+void ReserveExactly(std::string& out, std::size_t size);
+
+#if defined(__x86_64__)
+namespace avx2 {
+bool Supported();
+std::size_t CountBytes(const unsigned char* p, const unsigned char* end);
+void Encode(const unsigned char* p, const unsigned char* end, std::string& out);
+void Decode(const unsigned char* p, const unsigned char* end, std::string& out);
+}  // namespace avx2
+#endif
+
+namespace {
+
+using Byte = unsigned char;
+
+// Output goes through a small buffer on the stack and is appended to a result reserved at
+// its exact size: the result is written once, never zero-filled first. The slack lets a
+// block store run past the last whole character it keeps.
+constexpr std::size_t kStage = 16384;
+constexpr std::size_t kSlack = 64;
+
+class Stage {
+  public:
+    explicit Stage(std::string& out) : out_(out) {}
+    ~Stage() { Flush(); }
+    char* At() const { return o_; }
+    void Advance(char* o) { o_ = o; }
+    // Call before each step that writes at most kSlack bytes.
+    void Room() {
+        if (o_ >= buf_ + kStage) Flush();
+    }
+    // Where a run of small writes should stop.
+    const char* Limit() const { return buf_ + kStage; }
+
+  private:
+    void Flush() {
+        out_.append(buf_, static_cast<std::size_t>(o_ - buf_));
+        o_ = buf_;
+    }
+    std::string& out_;
+    alignas(64) char buf_[kStage + kSlack];
+    char* o_ = buf_;
+};
+
+// Two upper-case hex digits per byte value, in memory order.
+struct HexPairs {
+    std::uint16_t pair[256];
+    constexpr HexPairs() : pair{} {
+        constexpr char kDigits[] = "0123456789ABCDEF";
+        for (int i = 0; i < 256; ++i) {
+            pair[i] =
+                static_cast<std::uint16_t>(Byte(kDigits[i >> 4]) | Byte(kDigits[i & 15]) << 8);
+        }
+    }
+};
+constexpr HexPairs kHex;
+
+inline char* PutHex(char16_t unit, char* o) {
+    const std::uint32_t digits = kHex.pair[unit >> 8] | std::uint32_t(kHex.pair[unit & 0xFF]) << 16;
+    std::memcpy(o, &digits, 4);
+    return o + 4;
+}
+
+// The value of a hex digit in either case, or -1.
+struct HexValues {
+    signed char value[256];
+    constexpr HexValues() : value{} {
+        for (int c = 0; c < 256; ++c) {
+            value[c] = c >= '0' && c <= '9'   ? static_cast<signed char>(c - '0')
+                       : c >= 'A' && c <= 'F' ? static_cast<signed char>(c - 'A' + 10)
+                       : c >= 'a' && c <= 'f' ? static_cast<signed char>(c - 'a' + 10)
+                                              : static_cast<signed char>(-1);
+        }
+    }
+};
+constexpr HexValues kValues;
+
+// One group of four, read as a "$"-prefixed integer is: hex digits only, and a zero byte
+// ends the digits provided one came before it.
+inline bool ReadGroup(const Byte* g, char16_t& unit) {
+    unsigned value = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (g[i] == 0) {
+            if (i == 0) return false;
+            break;
+        }
+        const int digit = kValues.value[g[i]];
+        if (digit < 0) return false;
+        value = value << 4 | unsigned(digit);
+    }
+    unit = static_cast<char16_t>(value);
+    return true;
+}
+
+inline unsigned UnitLength(char16_t unit) {
+    return cp936::EncodedLength(unit);
+}
+
+// Writes the character at p, with end > p, and returns the byte after it.
+inline const Byte* PutCharHex(const Byte* p, const Byte* end, const std::uint32_t* pairHex,
+                              char*& o) {
+    const unsigned lead = p[0] - cp936::kFirstLead;
+    if (lead <= cp936::kLastLead - cp936::kFirstLead && end - p >= 2) {
+        if (const std::uint32_t digits = pairHex[lead * 256 + p[1]]) {
+            std::memcpy(o, &digits, 4);
+            o += 4;
+            return p + 2;
+        }
+    }
+    o = PutHex(cp936::SingleByteToUnit(p[0]), o);
+    return p + 1;
+}
+
+inline char* PutUnit(char16_t unit, char* o) {
+    return cp936::PutBytes(unit, o);
+}
+
+// --- Scalar ---------------------------------------------------------------------------
+
+inline std::size_t CountUnitsScalar(const Byte* p, const Byte* end) {
+    std::size_t units = 0;
+    char16_t unit;
+    while (p < end) {
+        p += cp936::DecodeOne(p, end, unit);
+        ++units;
+    }
+    return units;
+}
+
+inline void EncodeScalar(const Byte* p, const Byte* end, std::string& out) {
+    const std::uint32_t* pairHex = PairHex();
+    Stage stage(out);
+    while (p < end) {
+        stage.Room();
+        char* o = stage.At();
+        // Characters until the buffer is full.
+        do {
+            p = PutCharHex(p, end, pairHex, o);
+        } while (p < end && o < stage.Limit());
+        stage.Advance(o);
+    }
+}
+
+inline std::size_t CountBytesScalar(const Byte* p, const Byte* end) {
+    std::size_t bytes = 0;
+    char16_t unit;
+    for (; p != end; p += 4) {
+        if (ReadGroup(p, unit)) bytes += UnitLength(unit);
+    }
+    return bytes;
+}
+
+inline void DecodeScalar(const Byte* p, const Byte* end, std::string& out) {
+    Stage stage(out);
+    char16_t unit;
+    for (; p != end; p += 4) {
+        stage.Room();
+        if (ReadGroup(p, unit)) stage.Advance(PutUnit(unit, stage.At()));
+    }
+}
+
+// --- SSE2 -----------------------------------------------------------------------------
+
+#if defined(__SSE2__)
+
+inline __m128i Load(const Byte* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// Bytes as signed values of b ^ 0x80, so that signed compares order them as unsigned.
+inline __m128i Flip(__m128i v) {
+    return _mm_xor_si128(v, _mm_set1_epi8(char(0x80)));
+}
+
+// 81..FE: a lead byte.
+inline unsigned LeadMask16(__m128i v) {
+    const __m128i t = Flip(v);
+    return unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(t, _mm_setzero_si128()),
+                                                    _mm_cmpgt_epi8(_mm_set1_epi8(0x7F), t))));
+}
+
+// 40..7E and 80..FE: a trail byte.
+inline unsigned TrailMask16(__m128i v) {
+    const __m128i t = Flip(v);
+    const __m128i inRange = _mm_and_si128(_mm_cmpgt_epi8(t, _mm_set1_epi8(-65)),
+                                          _mm_cmpgt_epi8(_mm_set1_epi8(0x7F), t));
+    const __m128i del = _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F));
+    return unsigned(_mm_movemask_epi8(_mm_andnot_si128(del, inRange)));
+}
+
+template <unsigned (*Mask)(__m128i)>
+inline std::uint64_t Mask64(const Byte* p) {
+    return std::uint64_t(Mask(Load(p))) | std::uint64_t(Mask(Load(p + 16))) << 16 |
+           std::uint64_t(Mask(Load(p + 32))) << 32 | std::uint64_t(Mask(Load(p + 48))) << 48;
+}
+
+// Counting needs no decoding. Lead-range bytes come in runs that pair up from the run's
+// first byte, since a byte outside 81..FE never starts a pair: in a run that starts at an
+// even position the leads are the even positions, otherwise the odd ones. A lead makes a
+// pair when the byte after it is a trail. Units are bytes less pairs.
+inline std::size_t CountUnitsSse2(const Byte* const begin, const Byte* const end) {
+    constexpr std::uint64_t kEven = 0x5555555555555555u;
+    const Byte* p = begin;
+    std::size_t pairs = 0;
+    std::uint64_t inRun = 0;    // the byte before the block ends a lead-range run
+    std::uint64_t runEven = 0;  // and that run started at an even position
+    std::uint64_t carried = 0;  // the block's first byte is the trail of a pair
+    while (end - p > 64) {
+        const std::uint64_t leadRange = Mask64<LeadMask16>(p);
+        if (leadRange == 0) {  // the most likely block in ASCII text
+            inRun = runEven = carried = 0;
+            p += 64;
+            continue;
+        }
+        const std::uint64_t nextIsTrail = Mask64<TrailMask16>(p + 1);
+        const std::uint64_t starts = leadRange & ~(leadRange << 1 | inRun);
+        const std::uint64_t flood = (starts & kEven) | (inRun & runEven & leadRange);
+        // Adding a run's first bit carries through the run and clears it.
+        const std::uint64_t evenRuns = leadRange & ~(leadRange + flood);
+        const std::uint64_t leads = (evenRuns & kEven) | (leadRange & ~evenRuns & ~kEven);
+        const std::uint64_t paired = leads & nextIsTrail;
+        pairs += static_cast<std::size_t>(std::popcount(paired));
+        inRun = leadRange >> 63;
+        runEven = evenRuns >> 63;
+        carried = paired >> 63;
+        p += 64;
+    }
+    const Byte* rest = p + carried;
+    return static_cast<std::size_t>(rest - begin) - pairs + CountUnitsScalar(rest, end);
+}
+
+inline __m128i HexDigits(__m128i nibbles) {
+    const __m128i letter =
+        _mm_and_si128(_mm_cmpgt_epi8(nibbles, _mm_set1_epi8(9)), _mm_set1_epi8(7));
+    return _mm_add_epi8(_mm_add_epi8(nibbles, _mm_set1_epi8('0')), letter);
+}
+
+// Sixteen ASCII bytes as sixteen groups "00XY": 64 bytes.
+inline void PutAsciiHex16(__m128i v, char* o) {
+    const __m128i low = _mm_set1_epi8(0x0F);
+    const __m128i hi = HexDigits(_mm_and_si128(_mm_srli_epi16(v, 4), low));
+    const __m128i lo = HexDigits(_mm_and_si128(v, low));
+    const __m128i pairs0 = _mm_unpacklo_epi8(hi, lo);
+    const __m128i pairs1 = _mm_unpackhi_epi8(hi, lo);
+    const __m128i zeros = _mm_set1_epi8('0');
+    auto* out = reinterpret_cast<__m128i*>(o);
+    _mm_storeu_si128(out + 0, _mm_unpacklo_epi16(zeros, pairs0));
+    _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(zeros, pairs0));
+    _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(zeros, pairs1));
+    _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(zeros, pairs1));
+}
+
+template <class Wide>
+void EncodeBlocks(const Byte* p, const Byte* end, std::string& out) {
+    const std::uint32_t* pairHex = PairHex();
+    Stage stage(out);
+    while (p < end) {
+        stage.Room();
+        char* o = stage.At();
+        // At a character boundary a byte below 80 is a character of its own, so a block
+        // of them is ASCII whatever follows. Write the block and keep its ASCII front.
+        if (end - p >= 16) {
+            const __m128i v = Load(p);
+            const unsigned high = unsigned(_mm_movemask_epi8(v));
+            if ((high & 1) == 0) {
+                PutAsciiHex16(v, o);
+                const unsigned ascii = high ? unsigned(std::countr_zero(high)) : 16;
+                p += ascii;
+                stage.Advance(o + 4 * ascii);
+                continue;
+            }
+        }
+        // Eight pairs at once where the wider instruction set can.
+        if (end - p >= 16 && Wide::Pairs8(p, o, pairHex)) {
+            p += 16;
+            stage.Advance(o + 32);
+            continue;
+        }
+        // Pairs, four at a time while input and buffer have room for four. Loading both
+        // bytes as lead * 256 + trail - 0x8100 checks the lead with one compare and finds
+        // the pair's digits; the digits' zero test checks the trail.
+        while (end - p >= 8 && o + 16 <= stage.Limit()) {
+            std::uint32_t digits[4] = {};
+            int pairs = 0;
+            for (; pairs < 4; ++pairs) {
+                std::uint16_t bytes;
+                std::memcpy(&bytes, p + 2 * pairs, 2);
+                const unsigned index = unsigned(__builtin_bswap16(bytes)) - 0x8100u;
+                if (index >= 0x7E00u || (digits[pairs] = pairHex[index]) == 0) break;
+            }
+            std::memcpy(o, digits, 4 * sizeof digits[0]);
+            o += 4 * pairs;
+            p += 2 * pairs;
+            if (pairs < 4) break;
+        }
+        // At least one character, then the rest of a run that starts at 80 or above.
+        if (p < end) {
+            do {
+                p = PutCharHex(p, end, pairHex, o);
+            } while (p < end && *p >= 0x80 && o < stage.Limit());
+        }
+        stage.Advance(o);
+    }
+}
+
+// Four groups of four characters. Sets `units` and returns true when all sixteen are hex
+// digits; a zero byte or any other character leaves the groups to the scalar reader.
+inline bool ReadGroups16(const Byte* p, __m128i& units) {
+    const __m128i v = Load(p);
+    const __m128i digit = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit);
+    const __m128i letter = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    const __m128i isLetter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(5)), letter);
+    if (_mm_movemask_epi8(_mm_or_si128(isDigit, isLetter)) != 0xFFFF) return false;
+    const __m128i nibbles =
+        _mm_or_si128(_mm_and_si128(isDigit, digit),
+                     _mm_and_si128(isLetter, _mm_add_epi8(letter, _mm_set1_epi8(10))));
+    // Nibble pairs to bytes in 16-bit lanes, then byte pairs to units in 32-bit lanes.
+    const __m128i bytes =
+        _mm_or_si128(_mm_slli_epi16(_mm_and_si128(nibbles, _mm_set1_epi16(0x00FF)), 4),
+                     _mm_srli_epi16(nibbles, 8));
+    units = _mm_or_si128(_mm_slli_epi32(_mm_and_si128(bytes, _mm_set1_epi32(0xFF)), 8),
+                         _mm_srli_epi32(bytes, 16));
+    return true;
+}
+
+inline bool AllAscii(__m128i units) {
+    return _mm_movemask_epi8(_mm_cmpgt_epi32(units, _mm_set1_epi32(0x7F))) == 0;
+}
+
+// U+4E00..U+9FA5, the CJK Unified Ideographs that GBK holds in full: each one is a pair,
+// so their lengths need no table.
+constexpr char16_t kFirstHanzi = 0x4E00;
+constexpr char16_t kLastHanzi = 0x9FA5;
+
+inline unsigned HanziMask(__m128i units) {
+    const __m128i above = _mm_cmpgt_epi32(units, _mm_set1_epi32(kFirstHanzi - 1));
+    const __m128i below = _mm_cmpgt_epi32(_mm_set1_epi32(kLastHanzi + 1), units);
+    return unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(above, below))));
+}
+
+inline unsigned AsciiMask(__m128i units) {
+    return unsigned(
+        _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(_mm_set1_epi32(0x80), units))));
+}
+
+// Sixteen characters of hex: four groups.
+inline std::size_t CountSixteen(const Byte* p) {
+    __m128i units;
+    if (!ReadGroups16(p, units)) return CountBytesScalar(p, p + 16);
+    const unsigned hanzi = HanziMask(units);
+    if ((hanzi | AsciiMask(units)) == 0xF) return 4 + unsigned(std::popcount(hanzi));
+    alignas(16) std::uint32_t u[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(u), units);
+    return UnitLength(char16_t(u[0])) + UnitLength(char16_t(u[1])) +
+           UnitLength(char16_t(u[2])) + UnitLength(char16_t(u[3]));
+}
+
+inline char* DecodeSixteen(const Byte* p, char* o) {
+    __m128i units;
+    if (!ReadGroups16(p, units)) {
+        char16_t unit;
+        for (int g = 0; g < 16; g += 4) {
+            if (ReadGroup(p + g, unit)) o = PutUnit(unit, o);
+        }
+        return o;
+    }
+    alignas(16) std::uint32_t u[4];
+    if (HanziMask(units) == 0xF) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(u), units);
+        for (int g = 0; g < 4; ++g, o += 2) {
+            const std::uint16_t pair = cp936::kUnitToBytes[u[g]];
+            o[0] = static_cast<char>(pair >> 8);
+            o[1] = static_cast<char>(pair & 0xFF);
+        }
+        return o;
+    }
+    if (AllAscii(units)) {
+        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(units, units), units);
+        const std::uint32_t four = std::uint32_t(_mm_cvtsi128_si32(packed));
+        std::memcpy(o, &four, 4);
+        return o + 4;
+    }
+    _mm_store_si128(reinterpret_cast<__m128i*>(u), units);
+    for (int g = 0; g < 4; ++g) o = PutUnit(char16_t(u[g]), o);
+    return o;
+}
+
+// The SSE2 loops, with a hook for a wider instruction set: Wide::Groups32 counts or
+// decodes 32 characters when it can, and Wide::Pairs8 writes eight pairs at once.
+struct NoWider {
+    static bool Count32(const Byte*, std::size_t&) { return false; }
+    static bool Decode32(const Byte*, char*&) { return false; }
+    static bool Pairs8(const Byte*, char*, const std::uint32_t*) { return false; }
+};
+
+template <class Wide>
+std::size_t CountBytesBlocks(const Byte* p, const Byte* end) {
+    std::size_t bytes = 0;
+    for (; end - p >= 32; p += 32) {
+        if (!Wide::Count32(p, bytes)) bytes += CountSixteen(p) + CountSixteen(p + 16);
+    }
+    for (; end - p >= 16; p += 16) bytes += CountSixteen(p);
+    return bytes + CountBytesScalar(p, end);
+}
+
+template <class Wide>
+void DecodeBlocks(const Byte* p, const Byte* end, std::string& out) {
+    Stage stage(out);
+    for (; end - p >= 32; p += 32) {
+        stage.Room();
+        char* o = stage.At();
+        if (!Wide::Decode32(p, o)) o = DecodeSixteen(p + 16, DecodeSixteen(p, o));
+        stage.Advance(o);
+    }
+    for (; end - p >= 16; p += 16) {
+        stage.Room();
+        stage.Advance(DecodeSixteen(p, stage.At()));
+    }
+    char16_t unit;
+    for (; p != end; p += 4) {
+        stage.Room();
+        if (ReadGroup(p, unit)) stage.Advance(PutUnit(unit, stage.At()));
+    }
+}
+
+#endif  // __SSE2__
+
+}  // namespace
+}  // namespace BinHexTools::gbk
