@@ -60,12 +60,16 @@ fuzz:
 	CXX=clang++ $(CONFIGURE) -B $(BUILD)-fuzz -DBINHEX_FUZZ=ON -DBINHEX_BUILD_UI=OFF \
 	  -DBINHEX_BUILD_TESTS=OFF
 	cmake --build $(BUILD)-fuzz -j $(JOBS)
-	for t in $(FUZZ_TARGETS); do \
-	  mkdir -p $(BUILD)-fuzz/corpus/$$t && \
-	  $(BUILD)-fuzz/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -print_final_stats=1 \
-	    -artifact_prefix=$(BUILD)-fuzz/crash-$$t- $(BUILD)-fuzz/corpus/$$t fuzz/corpus/$$t \
-	    || exit 1; \
-	done
+	@n=0; for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $(BUILD)-fuzz/corpus/$$t; \
+	  if $(BUILD)-fuzz/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -max_len=4096 \
+	      -artifact_prefix=$(BUILD)-fuzz/crash-$$t- $(BUILD)-fuzz/corpus/$$t fuzz/corpus/$$t \
+	      > $(BUILD)-fuzz/fuzz_$$t.log 2>&1; then \
+	    echo "fuzz_$$t: $$(grep -E '^Done' $(BUILD)-fuzz/fuzz_$$t.log)"; n=$$((n + 1)); \
+	  else \
+	    tail -n 40 $(BUILD)-fuzz/fuzz_$$t.log; echo "fuzz: $$n passed, 1 failed"; exit 1; \
+	  fi; \
+	done; echo "fuzz: $$n passed, 0 failed"
 
 # The .deb, in $(BUILD)/.
 package: build
