@@ -101,17 +101,11 @@ std::size_t CountBytes(const char* hex, std::size_t n, Path path) {
 std::string Encode(const char* text, std::size_t n, Path path) {
     const auto* p = reinterpret_cast<const Byte*>(text);
     std::string out;
-#if defined(__x86_64__)
-    if (path == Path::Avx2) {
-        ReserveExactly(out, 4 * CountUnitsSse2(p, p + n));
-        avx2::Encode(p, p + n, out);
-        return out;
-    }
-#endif
 #if defined(__SSE2__)
-    if (path == Path::Sse2) {
+    // Encoding has no AVX2 form of its own: see GbkHexAvx2.cpp.
+    if (path == Path::Sse2 || path == Path::Avx2) {
         ReserveExactly(out, 4 * CountUnitsSse2(p, p + n));
-        EncodeBlocks<NoWider>(p, p + n, out);
+        EncodeSse2(p, p + n, out);
         return out;
     }
 #endif

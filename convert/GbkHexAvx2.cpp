@@ -1,6 +1,7 @@
-// The AVX2 kernels: eight groups of hex at a time, and eight pairs at a time through a
-// gather from the pair table. This file alone is compiled for AVX2; the dispatch in
-// GbkHex.cpp calls it only where the CPU has it.
+// The AVX2 kernels: reading eight groups of hex at a time. Encoding stays with SSE2: on
+// the CPUs measured, neither wider ASCII blocks nor gathering eight pairs from the pair
+// table beat it. This file alone is compiled for AVX2; the dispatch in GbkHex.cpp calls
+// it only where the CPU has it.
 #include <immintrin.h>
 
 #include "GbkKernels.h"
@@ -35,8 +36,8 @@ inline unsigned HanziMask8(__m256i units) {
 }
 
 inline unsigned AsciiMask8(__m256i units) {
-    return unsigned(
-        _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(0x80), units))));
+    return unsigned(_mm256_movemask_ps(
+        _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(0x80), units))));
 }
 
 struct Avx2 {
@@ -44,27 +45,29 @@ struct Avx2 {
         __m256i units;
         if (!ReadGroups32(p, units)) return false;
         const unsigned hanzi = HanziMask8(units);
-        if ((hanzi | AsciiMask8(units)) != 0xFF) return false;
-        bytes += 8 + unsigned(std::popcount(hanzi));
+        if ((hanzi | AsciiMask8(units)) == 0xFF) {
+            bytes += 8 + unsigned(std::popcount(hanzi));
+            return true;
+        }
+        alignas(32) std::uint32_t u[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(u), units);
+        for (int g = 0; g < 8; ++g)
+            bytes += UnitLength(char16_t(u[g]));
         return true;
     }
 
     static bool Decode32(const Byte* p, char*& o) {
         __m256i units;
         if (!ReadGroups32(p, units)) return false;
+        alignas(32) std::uint32_t u[8];
         if (HanziMask8(units) == 0xFF) {
-            // Each lane loads its unit's table entry and the next one; the low half counts.
-            const __m256i entry = _mm256_and_si256(
-                _mm256_i32gather_epi32(reinterpret_cast<const int*>(cp936::kUnitToBytes), units, 2),
-                _mm256_set1_epi32(0xFFFF));
-            // Lead byte first in memory.
-            const __m256i swapped =
-                _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(entry, _mm256_set1_epi32(0xFF)), 8),
-                                _mm256_srli_epi32(entry, 8));
-            const __m256i packed =
-                _mm256_permute4x64_epi64(_mm256_packus_epi32(swapped, swapped), 0x08);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(packed));
-            o += 16;
+            // Eight table loads: on the CPUs measured, a gather is slower than these.
+            _mm256_store_si256(reinterpret_cast<__m256i*>(u), units);
+            for (int g = 0; g < 8; ++g, o += 2) {
+                const std::uint16_t pair = cp936::kUnitToBytes[u[g]];
+                o[0] = static_cast<char>(pair >> 8);
+                o[1] = static_cast<char>(pair & 0xFF);
+            }
             return true;
         }
         if (AsciiMask8(units) == 0xFF) {
@@ -77,18 +80,9 @@ struct Avx2 {
             o += 8;
             return true;
         }
-        return false;
-    }
-
-    // Sixteen bytes at a character boundary that are eight lead/trail pairs.
-    static bool Pairs8(const Byte* p, char* o, const std::uint32_t* pairHex) {
-        const __m128i v = Load(p);
-        if ((LeadMask16(v) & 0x5555) != 0x5555 || (TrailMask16(v) & 0xAAAA) != 0xAAAA) return false;
-        const __m128i pairs = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
-        const __m128i index = _mm_sub_epi16(pairs, _mm_set1_epi16(static_cast<short>(0x8100)));
-        const __m256i digits = _mm256_i32gather_epi32(reinterpret_cast<const int*>(pairHex),
-                                                      _mm256_cvtepu16_epi32(index), 4);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), digits);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(u), units);
+        for (int g = 0; g < 8; ++g)
+            o = PutUnit(char16_t(u[g]), o);
         return true;
     }
 };
@@ -97,14 +91,12 @@ struct Avx2 {
 
 namespace avx2 {
 
-bool Supported() { return __builtin_cpu_supports("avx2"); }
+bool Supported() {
+    return __builtin_cpu_supports("avx2");
+}
 
 std::size_t CountBytes(const unsigned char* p, const unsigned char* end) {
     return CountBytesBlocks<Avx2>(p, end);
-}
-
-void Encode(const unsigned char* p, const unsigned char* end, std::string& out) {
-    EncodeBlocks<Avx2>(p, end, out);
 }
 
 void Decode(const unsigned char* p, const unsigned char* end, std::string& out) {

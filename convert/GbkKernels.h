@@ -28,7 +28,6 @@ void ReserveExactly(std::string& out, std::size_t size);
 namespace avx2 {
 bool Supported();
 std::size_t CountBytes(const unsigned char* p, const unsigned char* end);
-void Encode(const unsigned char* p, const unsigned char* end, std::string& out);
 void Decode(const unsigned char* p, const unsigned char* end, std::string& out);
 }  // namespace avx2
 #endif
@@ -274,8 +273,7 @@ inline void PutAsciiHex16(__m128i v, char* o) {
     _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(zeros, pairs1));
 }
 
-template <class Wide>
-void EncodeBlocks(const Byte* p, const Byte* end, std::string& out) {
+inline void EncodeSse2(const Byte* p, const Byte* end, std::string& out) {
     const std::uint32_t* pairHex = PairHex();
     Stage stage(out);
     while (p < end) {
@@ -293,12 +291,6 @@ void EncodeBlocks(const Byte* p, const Byte* end, std::string& out) {
                 stage.Advance(o + 4 * ascii);
                 continue;
             }
-        }
-        // Eight pairs at once where the wider instruction set can.
-        if (end - p >= 16 && Wide::Pairs8(p, o, pairHex)) {
-            p += 16;
-            stage.Advance(o + 32);
-            continue;
         }
         // Pairs, four at a time while input and buffer have room for four. Loading both
         // bytes as lead * 256 + trail - 0x8100 checks the lead with one compare and finds
@@ -376,8 +368,8 @@ inline std::size_t CountSixteen(const Byte* p) {
     if ((hanzi | AsciiMask(units)) == 0xF) return 4 + unsigned(std::popcount(hanzi));
     alignas(16) std::uint32_t u[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(u), units);
-    return UnitLength(char16_t(u[0])) + UnitLength(char16_t(u[1])) +
-           UnitLength(char16_t(u[2])) + UnitLength(char16_t(u[3]));
+    return UnitLength(char16_t(u[0])) + UnitLength(char16_t(u[1])) + UnitLength(char16_t(u[2])) +
+           UnitLength(char16_t(u[3]));
 }
 
 inline char* DecodeSixteen(const Byte* p, char* o) {
@@ -406,16 +398,16 @@ inline char* DecodeSixteen(const Byte* p, char* o) {
         return o + 4;
     }
     _mm_store_si128(reinterpret_cast<__m128i*>(u), units);
-    for (int g = 0; g < 4; ++g) o = PutUnit(char16_t(u[g]), o);
+    for (int g = 0; g < 4; ++g)
+        o = PutUnit(char16_t(u[g]), o);
     return o;
 }
 
-// The SSE2 loops, with a hook for a wider instruction set: Wide::Groups32 counts or
-// decodes 32 characters when it can, and Wide::Pairs8 writes eight pairs at once.
+// The SSE2 loops for hex, with a hook for a wider instruction set: Wide::Count32 and
+// Wide::Decode32 take 32 characters when they can.
 struct NoWider {
     static bool Count32(const Byte*, std::size_t&) { return false; }
     static bool Decode32(const Byte*, char*&) { return false; }
-    static bool Pairs8(const Byte*, char*, const std::uint32_t*) { return false; }
 };
 
 template <class Wide>
@@ -424,7 +416,8 @@ std::size_t CountBytesBlocks(const Byte* p, const Byte* end) {
     for (; end - p >= 32; p += 32) {
         if (!Wide::Count32(p, bytes)) bytes += CountSixteen(p) + CountSixteen(p + 16);
     }
-    for (; end - p >= 16; p += 16) bytes += CountSixteen(p);
+    for (; end - p >= 16; p += 16)
+        bytes += CountSixteen(p);
     return bytes + CountBytesScalar(p, end);
 }
 
