@@ -2,6 +2,7 @@
 
 #include <langinfo.h>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -30,7 +31,9 @@ constexpr char kUsage[] =
     "\n"
     "Options:\n"
     "  --codepage 936|65001  code page of the text read or written (default: the locale's)\n"
-    "  --whole               take all of the input as one text, line ends included\n"
+    "  --whole               encode: all of the input as one text, line ends included;\n"
+    "                        decode: all of the input as one hex text (a line end after\n"
+    "                        it does not count), written out as it is, with no line end\n"
     "  --file FILE           read FILE instead of standard input\n"
     "  --strict              fail on anything that would be dropped or replaced\n"
     "  --lenient             decode hex with separators (space , : ; -) and prefixes\n"
@@ -271,8 +274,8 @@ Groups Split(const std::string& hex, bool lenient) {
 
 // --- Conversions ----------------------------------------------------------------------
 
-std::string Encode(const std::string& text) {
-    return BinHexTools::StrToUnicodeHex(text);
+std::string Encode(std::string text) {
+    return BinHexTools::StrToUnicodeHex(std::move(text));
 }
 
 // Units to text. Code page 936 converts units one by one, exactly as the window does;
@@ -299,9 +302,9 @@ std::string UnitsToText(const std::u16string& units, unsigned cp) {
 }
 
 // Decodes one input. Under --strict, returns the first problem instead.
-std::optional<Problem> Decode(const std::string& hex, const Options& o, std::string& result) {
+std::optional<Problem> Decode(std::string hex, const Options& o, std::string& result) {
     if (o.codePage == platform::CP_GBK && !o.lenient && !o.strict) {
-        result = BinHexTools::UnicodeHexToStr(hex);
+        result = BinHexTools::UnicodeHexToStr(std::move(hex));
         return std::nullopt;
     }
     const Groups g = Split(hex, o.lenient);
@@ -371,9 +374,19 @@ class Output {
     explicit Output(std::FILE* f) : f_(f) { buffer_.reserve(kSize); }
     ~Output() { Flush(); }
     void Line(const std::string& s) {
+        if (s.size() >= kSize) {  // a large result goes out as it is, not through the buffer
+            Flush();
+            if (std::fwrite(s.data(), 1, s.size(), f_) != s.size()) failed_ = true;
+            buffer_ += '\n';
+            return;
+        }
         buffer_ += s;
         buffer_ += '\n';
         if (buffer_.size() >= kSize) Flush();
+    }
+    void Bytes(const std::string& s) {
+        Flush();
+        if (std::fwrite(s.data(), 1, s.size(), f_) != s.size()) failed_ = true;
     }
     bool Flush() {
         if (!buffer_.empty() &&
@@ -441,15 +454,15 @@ class LineReader {
 int Convert(const Options& o, std::FILE* in, const char* inName, std::FILE* out, std::FILE* err) {
     Output output(out);
     std::size_t line = 0;
-    auto one = [&](const std::string& input, const char* unit) -> bool {
+    auto one = [&](std::string input, const char* unit) -> bool {
         ++line;
         std::string result;
         std::optional<Problem> problem;
         if (o.encode) {
             if (o.strict) problem = CheckText(input, o.codePage);
-            if (!problem) result = Encode(input);
+            if (!problem) result = Encode(std::move(input));
         } else {
-            problem = Decode(input, o, result);
+            problem = Decode(std::move(input), o, result);
         }
         if (problem) {
             output.Flush();
@@ -457,7 +470,11 @@ int Convert(const Options& o, std::FILE* in, const char* inName, std::FILE* out,
                          problem->what.c_str());
             return false;
         }
-        output.Line(result);
+        if (o.whole && !o.encode) {
+            output.Bytes(result);  // the text as it was: its line ends are in it already
+        } else {
+            output.Line(result);
+        }
         return true;
     };
 
@@ -467,6 +484,10 @@ int Convert(const Options& o, std::FILE* in, const char* inName, std::FILE* out,
         }
     } else if (o.whole) {
         std::string all;
+        struct stat st;
+        if (fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode)) {
+            all.reserve(static_cast<std::size_t>(st.st_size));  // read once, never regrown
+        }
         std::vector<char> chunk(1 << 20);
         std::size_t n;
         while ((n = std::fread(chunk.data(), 1, chunk.size(), in)) > 0)
@@ -475,7 +496,12 @@ int Convert(const Options& o, std::FILE* in, const char* inName, std::FILE* out,
             std::fprintf(err, "gbhex: cannot read %s: %s\n", inName, std::strerror(errno));
             return 2;
         }
-        if (!one(all, "line")) return 1;
+        // A line end after the hex is not part of it.
+        if (!o.encode && !all.empty() && all.back() == '\n') {
+            all.pop_back();
+            if (!all.empty() && all.back() == '\r') all.pop_back();
+        }
+        if (!one(std::move(all), "line")) return 1;
     } else {
         LineReader reader(in);
         std::string text;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -136,6 +137,13 @@ TEST(Gbhex, CommandLines) {
          0,
          ""},
         {"decode lines", {"decode"}, "0041\n4F60597D\r\n", "C.UTF-8", "A\n你好\n", 0, ""},
+        {"decode whole",
+         {"decode", "--whole"},
+         "00610062000D000A4F60000A\n",
+         "C.UTF-8",
+         "ab\r\n你\n",
+         0,
+         ""},
         {"code page 936 encode",
          {"encode", "--codepage", "936", gbk},
          "",
@@ -301,6 +309,18 @@ TEST(Gbhex, HelpShowsUsageAndExamples) {
 }
 
 // A file of many lines streams through, and gives what the library gives line by line.
+TEST(Gbhex, WholeFileRoundTrip) {
+    std::string text = "first line\r\n你好\n\nno line end at the end";
+    const std::string path = testing::TempDir() + "gbhex_whole.txt";
+    std::ofstream(path, std::ios::binary) << text;
+    const Result hex = RunGbhex({"encode", "--whole", "--file", path}, "");
+    ASSERT_EQ(hex.status, 0) << hex.err;
+    EXPECT_EQ(std::count(hex.out.begin(), hex.out.end(), '\n'), 1);
+    const Result back = RunGbhex({"decode", "--whole"}, hex.out);
+    ASSERT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(back.out, text);
+}
+
 TEST(Gbhex, FileRoundTrip) {
     std::string text;
     for (int i = 0; i < 20000; ++i)
