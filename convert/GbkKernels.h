@@ -292,6 +292,21 @@ inline void EncodeSse2(const Byte* p, const Byte* end, std::string& out) {
                 continue;
             }
         }
+        // Eight pairs at a time: one vector test finds that sixteen bytes at a character
+        // boundary are eight lead/trail pairs, and then each pair is one load and one
+        // store with no test of its own.
+        while (end - p >= 16 && o + 32 <= stage.Limit()) {
+            const __m128i v = Load(p);
+            if ((LeadMask16(v) & 0x5555) != 0x5555 || (TrailMask16(v) & 0xAAAA) != 0xAAAA) break;
+            for (int i = 0; i < 8; ++i) {
+                std::uint16_t bytes;
+                std::memcpy(&bytes, p + 2 * i, 2);
+                const std::uint32_t digits = pairHex[unsigned(__builtin_bswap16(bytes)) - 0x8100u];
+                std::memcpy(o + 4 * i, &digits, 4);
+            }
+            p += 16;
+            o += 32;
+        }
         // Pairs, four at a time while input and buffer have room for four. Loading both
         // bytes as lead * 256 + trail - 0x8100 checks the lead with one compare and finds
         // the pair's digits; the digits' zero test checks the trail.
