@@ -1,6 +1,7 @@
 #include "BinHexTools.h"
 
 #include "GbkHex.h"
+#include "Hex.h"
 
 #include <cstring>
 #include <new>
@@ -12,71 +13,16 @@
 namespace BinHexTools {
 namespace {
 
-// Two upper-case hex digits for each byte value.
-struct HexPairs {
-    char digits[256][2];
-    constexpr HexPairs() : digits{} {
-        constexpr char kDigits[] = "0123456789ABCDEF";
-        for (int i = 0; i < 256; ++i) {
-            digits[i][0] = kDigits[i >> 4];
-            digits[i][1] = kDigits[i & 15];
-        }
-    }
-};
-constexpr HexPairs kHexPairs;
-
-// The value of a hex digit in either case, or -1.
-struct HexValues {
-    signed char value[256];
-    constexpr HexValues() : value{} {
-        for (int c = 0; c < 256; ++c) {
-            value[c] = c >= '0' && c <= '9'   ? static_cast<signed char>(c - '0')
-                       : c >= 'A' && c <= 'F' ? static_cast<signed char>(c - 'A' + 10)
-                       : c >= 'a' && c <= 'f' ? static_cast<signed char>(c - 'a' + 10)
-                                              : static_cast<signed char>(-1);
-        }
-    }
-};
-constexpr HexValues kHexValues;
-
-inline void WriteUnit(char16_t unit, char* out) {
-    std::memcpy(out, kHexPairs.digits[unit >> 8], 2);
-    std::memcpy(out + 2, kHexPairs.digits[unit & 0xFF], 2);
+// A unit converted alone to UTF-8, as each group is: a lone surrogate half, which every
+// half is on its own, becomes U+FFFD.
+char32_t Utf8Scalar(char16_t unit) {
+    return platform::utf8::IsSurrogate(unit) ? platform::utf8::kReplacement : unit;
 }
-
-// Reads one group of four characters as a "$"-prefixed integer would be read: only hex
-// digits count, and a zero byte ends the digits, with at least one digit before it.
-inline bool ReadGroup(const unsigned char* g, char16_t& unit) {
-    unsigned value = 0;
-    for (int i = 0; i < 4; ++i) {
-        if (g[i] == 0) {
-            if (i == 0) return false;
-            break;
-        }
-        const int digit = kHexValues.value[g[i]];
-        if (digit < 0) return false;
-        value = value << 4 | unsigned(digit);
-    }
-    unit = static_cast<char16_t>(value);
-    return true;
-}
-
-// One unit converted alone to the code page, as a group is.
-struct Utf8 {
-    // A lone surrogate half, which every group is on its own, becomes U+FFFD.
-    static char32_t Scalar(char16_t unit) {
-        return platform::utf8::IsSurrogate(unit) ? platform::utf8::kReplacement : unit;
-    }
-    static unsigned Length(char16_t unit) { return platform::utf8::EncodedLength(Scalar(unit)); }
-    static unsigned Write(char16_t unit, char* out) {
-        return platform::utf8::EncodeOne(Scalar(unit), out);
-    }
-};
 
 // The groups' bytes in the groups' order. Building from the back and prepending gives the
-// same bytes, since the groups' positions are fixed by the length modulo 4.
-template <class Codec>
-std::string DecodeGroups(const std::string& hex) {
+// same bytes, since the groups' positions are fixed by the length modulo 4. (Code page 936
+// has its own fast paths in GbkHex.cpp.)
+std::string DecodeUtf8Groups(const std::string& hex) {
     const auto* const begin = reinterpret_cast<const unsigned char*>(hex.data());
     const auto* const end = begin + hex.size();
     const auto* const first = begin + hex.size() % 4;
@@ -85,12 +31,12 @@ std::string DecodeGroups(const std::string& hex) {
     std::size_t size = 0;
     char16_t unit;
     for (const unsigned char* g = first; g != end; g += 4) {
-        if (ReadGroup(g, unit)) size += Codec::Length(unit);
+        if (ReadGroup(g, unit)) size += platform::utf8::EncodedLength(Utf8Scalar(unit));
     }
     std::string out(size, '\0');
     char* o = out.data();
     for (const unsigned char* g = first; g != end; g += 4) {
-        if (ReadGroup(g, unit)) o += Codec::Write(unit, o);
+        if (ReadGroup(g, unit)) o += platform::utf8::EncodeOne(Utf8Scalar(unit), o);
     }
     return out;
 }
@@ -113,8 +59,8 @@ std::string StrToUnicodeHex(std::string text) {
         for (std::size_t done = 0; done < n;) {
             const platform::ChunkResult r =
                 platform::ToUtf16Chunk(codePage, src + done, n - done, units, 1024, true);
-            for (std::size_t i = 0; i < r.written; ++i, o += 4)
-                WriteUnit(units[i], o);
+            for (std::size_t i = 0; i < r.written; ++i)
+                o = PutHex(units[i], o);
             done += r.consumed;
         }
         return out;
@@ -131,7 +77,7 @@ std::string UnicodeHexToStr(std::string hex) {
             case platform::CP_GBK:
                 return gbk::Decode(hex.data(), hex.size(), gbk::BestPath());
             case platform::CP_UTF8:
-                return DecodeGroups<Utf8>(hex);
+                return DecodeUtf8Groups(hex);
             default:
                 return {};  // every group's conversion fails
         }

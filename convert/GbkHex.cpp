@@ -14,8 +14,7 @@ struct PairHexTable {
     PairHexTable() {
         for (std::size_t i = 0; i < std::size(digits); ++i) {
             const char16_t unit = cp936::kPairToUnit[i];
-            digits[i] =
-                unit == 0 ? 0 : kHex.pair[unit >> 8] | std::uint32_t(kHex.pair[unit & 0xFF]) << 16;
+            digits[i] = unit == 0 ? 0 : HexDigitsOf(unit);
         }
     }
 };
