@@ -64,9 +64,9 @@ struct Avx2 {
             // Eight table loads: on the CPUs measured, a gather is slower than these.
             _mm256_store_si256(reinterpret_cast<__m256i*>(u), units);
             for (int g = 0; g < 8; ++g, o += 2) {
-                const std::uint16_t pair = cp936::kUnitToBytes[u[g]];
-                o[0] = static_cast<char>(pair >> 8);
-                o[1] = static_cast<char>(pair & 0xFF);
+                const std::uint16_t bytes =
+                    __builtin_bswap16(cp936::kUnitToBytes[u[g]]);  // lead first
+                std::memcpy(o, &bytes, 2);
             }
             return true;
         }

@@ -249,6 +249,7 @@ inline void EncodeSse2(const Byte* p, const Byte* end, std::string& out) {
         while (end - p >= 16 && o + 32 <= stage.Limit()) {
             const __m128i v = Load(p);
             if ((LeadMask16(v) & 0x5555) != 0x5555 || (TrailMask16(v) & 0xAAAA) != 0xAAAA) break;
+#pragma GCC unroll 8
             for (int i = 0; i < 8; ++i) {
                 std::uint16_t bytes;
                 std::memcpy(&bytes, p + 2 * i, 2);
@@ -275,12 +276,9 @@ inline void EncodeSse2(const Byte* p, const Byte* end, std::string& out) {
             p += 2 * pairs;
             if (pairs < 4) break;
         }
-        // At least one character, then the rest of a run that starts at 80 or above.
-        if (p < end) {
-            do {
-                p = PutCharHex(p, end, pairHex, o);
-            } while (p < end && *p >= 0x80 && o < stage.Limit());
-        }
+        // The character that stopped the pairs, then back to the blocks: a line end in
+        // Chinese text must not leave the rest of the next line to this slow path.
+        if (p < end) p = PutCharHex(p, end, pairHex, o);
         stage.Advance(o);
     }
 }
@@ -351,9 +349,8 @@ inline char* DecodeSixteen(const Byte* p, char* o) {
     if (HanziMask(units) == 0xF) {
         _mm_store_si128(reinterpret_cast<__m128i*>(u), units);
         for (int g = 0; g < 4; ++g, o += 2) {
-            const std::uint16_t pair = cp936::kUnitToBytes[u[g]];
-            o[0] = static_cast<char>(pair >> 8);
-            o[1] = static_cast<char>(pair & 0xFF);
+            const std::uint16_t bytes = __builtin_bswap16(cp936::kUnitToBytes[u[g]]);  // lead first
+            std::memcpy(o, &bytes, 2);
         }
         return o;
     }
