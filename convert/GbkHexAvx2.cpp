@@ -44,15 +44,18 @@ struct Avx2 {
     static bool Count32(const Byte* p, std::size_t& bytes) {
         __m256i units;
         if (!ReadGroups32(p, units)) return false;
+        // Hanzi take two bytes and ASCII one; only the others, punctuation mostly, need
+        // the table.
         const unsigned hanzi = HanziMask8(units);
-        if ((hanzi | AsciiMask8(units)) == 0xFF) {
-            bytes += 8 + unsigned(std::popcount(hanzi));
-            return true;
+        unsigned others = ~(hanzi | AsciiMask8(units)) & 0xFF;
+        bytes += 8 + unsigned(std::popcount(hanzi)) - unsigned(std::popcount(others));
+        if (others != 0) {
+            alignas(32) std::uint32_t u[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(u), units);
+            for (; others != 0; others &= others - 1) {
+                bytes += UnitLength(char16_t(u[std::countr_zero(others)]));
+            }
         }
-        alignas(32) std::uint32_t u[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(u), units);
-        for (int g = 0; g < 8; ++g)
-            bytes += UnitLength(char16_t(u[g]));
         return true;
     }
 

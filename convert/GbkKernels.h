@@ -328,12 +328,18 @@ inline unsigned AsciiMask(__m128i units) {
 inline std::size_t CountSixteen(const Byte* p) {
     __m128i units;
     if (!ReadGroups16(p, units)) return CountBytesScalar(p, p + 16);
+    // Hanzi take two bytes and ASCII one; only the others need the table.
     const unsigned hanzi = HanziMask(units);
-    if ((hanzi | AsciiMask(units)) == 0xF) return 4 + unsigned(std::popcount(hanzi));
-    alignas(16) std::uint32_t u[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(u), units);
-    return UnitLength(char16_t(u[0])) + UnitLength(char16_t(u[1])) + UnitLength(char16_t(u[2])) +
-           UnitLength(char16_t(u[3]));
+    unsigned others = ~(hanzi | AsciiMask(units)) & 0xF;
+    std::size_t bytes = 4 + unsigned(std::popcount(hanzi)) - unsigned(std::popcount(others));
+    if (others != 0) {
+        alignas(16) std::uint32_t u[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(u), units);
+        for (; others != 0; others &= others - 1) {
+            bytes += UnitLength(char16_t(u[std::countr_zero(others)]));
+        }
+    }
+    return bytes;
 }
 
 inline char* DecodeSixteen(const Byte* p, char* o) {
