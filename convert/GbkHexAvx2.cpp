@@ -29,10 +29,14 @@ inline bool ReadGroups32(const Byte* p, __m256i& units) {
     return true;
 }
 
-inline unsigned HanziMask8(__m256i units) {
-    const __m256i above = _mm256_cmpgt_epi32(units, _mm256_set1_epi32(kFirstHanzi - 1));
-    const __m256i below = _mm256_cmpgt_epi32(_mm256_set1_epi32(kLastHanzi + 1), units);
-    return unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(above, below))));
+inline unsigned PairMask8(__m256i units) {
+    __m256i in = _mm256_setzero_si256();
+    for (const UnitRange& r : kWholePairRanges) {
+        const __m256i above = _mm256_cmpgt_epi32(units, _mm256_set1_epi32(r.first - 1));
+        const __m256i below = _mm256_cmpgt_epi32(_mm256_set1_epi32(r.last + 1), units);
+        in = _mm256_or_si256(in, _mm256_and_si256(above, below));
+    }
+    return unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(in)));
 }
 
 inline unsigned AsciiMask8(__m256i units) {
@@ -44,11 +48,10 @@ struct Avx2 {
     static bool Count32(const Byte* p, std::size_t& bytes) {
         __m256i units;
         if (!ReadGroups32(p, units)) return false;
-        // Hanzi take two bytes and ASCII one; only the others, punctuation mostly, need
-        // the table.
-        const unsigned hanzi = HanziMask8(units);
-        unsigned others = ~(hanzi | AsciiMask8(units)) & 0xFF;
-        bytes += 8 + unsigned(std::popcount(hanzi)) - unsigned(std::popcount(others));
+        // Known pairs take two bytes and ASCII one; only the others need the table.
+        const unsigned pairs = PairMask8(units);
+        unsigned others = ~(pairs | AsciiMask8(units)) & 0xFF;
+        bytes += 8 + unsigned(std::popcount(pairs)) - unsigned(std::popcount(others));
         if (others != 0) {
             alignas(32) std::uint32_t u[8];
             _mm256_store_si256(reinterpret_cast<__m256i*>(u), units);
@@ -63,7 +66,7 @@ struct Avx2 {
         __m256i units;
         if (!ReadGroups32(p, units)) return false;
         alignas(32) std::uint32_t u[8];
-        if (HanziMask8(units) == 0xFF) {
+        if (PairMask8(units) == 0xFF) {
             // Eight table loads: on the CPUs measured, a gather is slower than these.
             _mm256_store_si256(reinterpret_cast<__m256i*>(u), units);
             for (int g = 0; g < 8; ++g, o += 2) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "GbkHex.h"
 #include "Hex.h"
 #include "platform/codepage/Cp936.h"
 
@@ -308,15 +309,15 @@ inline bool AllAscii(__m128i units) {
     return _mm_movemask_epi8(_mm_cmpgt_epi32(units, _mm_set1_epi32(0x7F))) == 0;
 }
 
-// U+4E00..U+9FA5, the CJK Unified Ideographs that GBK holds in full: each one is a pair,
-// so their lengths need no table.
-constexpr char16_t kFirstHanzi = 0x4E00;
-constexpr char16_t kLastHanzi = 0x9FA5;
-
-inline unsigned HanziMask(__m128i units) {
-    const __m128i above = _mm_cmpgt_epi32(units, _mm_set1_epi32(kFirstHanzi - 1));
-    const __m128i below = _mm_cmpgt_epi32(_mm_set1_epi32(kLastHanzi + 1), units);
-    return unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(above, below))));
+// Units in kWholePairRanges: pairs, whose lengths need no table.
+inline unsigned PairMask(__m128i units) {
+    __m128i in = _mm_setzero_si128();
+    for (const UnitRange& r : kWholePairRanges) {
+        const __m128i above = _mm_cmpgt_epi32(units, _mm_set1_epi32(r.first - 1));
+        const __m128i below = _mm_cmpgt_epi32(_mm_set1_epi32(r.last + 1), units);
+        in = _mm_or_si128(in, _mm_and_si128(above, below));
+    }
+    return unsigned(_mm_movemask_ps(_mm_castsi128_ps(in)));
 }
 
 inline unsigned AsciiMask(__m128i units) {
@@ -328,10 +329,10 @@ inline unsigned AsciiMask(__m128i units) {
 inline std::size_t CountSixteen(const Byte* p) {
     __m128i units;
     if (!ReadGroups16(p, units)) return CountBytesScalar(p, p + 16);
-    // Hanzi take two bytes and ASCII one; only the others need the table.
-    const unsigned hanzi = HanziMask(units);
-    unsigned others = ~(hanzi | AsciiMask(units)) & 0xF;
-    std::size_t bytes = 4 + unsigned(std::popcount(hanzi)) - unsigned(std::popcount(others));
+    // Known pairs take two bytes and ASCII one; only the others need the table.
+    const unsigned pairs = PairMask(units);
+    unsigned others = ~(pairs | AsciiMask(units)) & 0xF;
+    std::size_t bytes = 4 + unsigned(std::popcount(pairs)) - unsigned(std::popcount(others));
     if (others != 0) {
         alignas(16) std::uint32_t u[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(u), units);
@@ -352,7 +353,7 @@ inline char* DecodeSixteen(const Byte* p, char* o) {
         return o;
     }
     alignas(16) std::uint32_t u[4];
-    if (HanziMask(units) == 0xF) {
+    if (PairMask(units) == 0xF) {
         _mm_store_si128(reinterpret_cast<__m128i*>(u), units);
         for (int g = 0; g < 4; ++g, o += 2) {
             const std::uint16_t bytes = __builtin_bswap16(cp936::kUnitToBytes[u[g]]);  // lead first

@@ -157,10 +157,12 @@ TEST(FastPaths, LongInputsAgree) {
 
 }  // namespace
 
-// The decoder takes the lengths of U+4E00..U+9FA5 without the table: every one must be a
-// pair in the table.
-TEST(FastPaths, EveryUnifiedIdeographIsAPair) {
-    for (char16_t unit = 0x4E00; unit <= 0x9FA5; ++unit) {
-        ASSERT_EQ(platform::cp936::EncodedLength(unit), 2u) << std::hex << unsigned(unit);
+// The decoder takes the lengths of these ranges without the table: every unit in them must
+// be a pair in the table.
+TEST(FastPaths, EveryUnitOfTheWholePairRangesIsAPair) {
+    for (const gbk::UnitRange& range : gbk::kWholePairRanges) {
+        for (unsigned unit = range.first; unit <= range.last; ++unit) {
+            ASSERT_EQ(platform::cp936::EncodedLength(char16_t(unit)), 2u) << std::hex << unit;
+        }
     }
 }
