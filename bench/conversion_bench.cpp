@@ -78,11 +78,12 @@ void RegisterAll() {
     for (Kind kind : {Kind::Ascii, Kind::Chinese, Kind::Mixed}) {
         for (std::size_t size : kSizes) {
             const std::string text = corpus::Text(kind, size);
-            std::string hex = BinHexTools::StrToUnicodeHex(corpus::Text(kind, size));
-            hex.resize(size / 4 * 4);
-            const std::string back = BinHexTools::UnicodeHexToStr(hex);
             // Every peer must give our result, or the race means nothing.
             const std::string expectedHex = BinHexTools::StrToUnicodeHex(text);
+            // The hex of the same text, cut to the same size.
+            std::string hex = expectedHex;
+            hex.resize(size / 4 * 4);
+            const std::string back = BinHexTools::UnicodeHexToStr(hex);
             if (gIconv.Encode(text) != expectedHex || gIcu.Encode(text) != expectedHex ||
                 gIconv.Decode(hex) != back || gIcu.Decode(hex) != back ||
                 (size < (1 << 20) && reference::StrToUnicodeHex(text) != expectedHex)) {

@@ -4,6 +4,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -147,6 +148,14 @@ unsigned LocaleCodePage() {
 
 // --- Strict checks --------------------------------------------------------------------
 
+// The value as upper-case hex digits, most significant first.
+std::string HexDigits(unsigned value, int digits) {
+    std::string s(static_cast<std::size_t>(digits), '0');
+    for (int i = digits - 1; i >= 0; --i, value >>= 4)
+        s[i] = "0123456789ABCDEF"[value & 15];
+    return s;
+}
+
 std::optional<Problem> CheckText(const std::string& text, unsigned cp) {
     const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = begin + text.size();
@@ -157,9 +166,7 @@ std::optional<Problem> CheckText(const std::string& text, unsigned cp) {
             char16_t unit;
             const unsigned n = platform::cp936::DecodeOne(p, end, unit);
             if (n == 1 && platform::cp936::IsLead(*p)) {
-                return Problem{at, "byte " + std::to_string(*p) + " (0x" +
-                                       std::string(1, "0123456789ABCDEF"[*p >> 4]) +
-                                       std::string(1, "0123456789ABCDEF"[*p & 15]) +
+                return Problem{at, "byte " + std::to_string(*p) + " (0x" + HexDigits(*p, 2) +
                                        ") starts a character that is not complete"};
             }
             p += n;
@@ -192,10 +199,7 @@ std::string Printable(const std::string& s) {
             out += '\\';
             out += char(c);
         } else if (c < 0x20 || c == 0x7F) {
-            static const char* digits = "0123456789ABCDEF";
-            out += "\\x";
-            out += digits[c >> 4];
-            out += digits[c & 15];
+            out += "\\x" + HexDigits(c, 2);
         } else {
             out += char(c);
         }
@@ -211,11 +215,7 @@ std::string Quoted(const std::string& s) {
 }
 
 std::string UnitName(char16_t u) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string s = "U+";
-    for (int shift = 12; shift >= 0; shift -= 4)
-        s += digits[(u >> shift) & 15];
-    return s;
+    return "U+" + HexDigits(u, 4);
 }
 
 // The groups of one hex input, in order, with where each starts. Plain reading counts
@@ -278,25 +278,23 @@ std::string Encode(std::string text) {
     return BinHexTools::StrToUnicodeHex(std::move(text));
 }
 
-// Units to text. Code page 936 converts units one by one, exactly as the window does;
-// UTF-8 joins a valid surrogate pair into its character.
+// Units to text through the code-page layer: code page 936 converts units one by one,
+// exactly as the window does; UTF-8 joins a valid surrogate pair into its character.
+// Chunks keep the layer's int lengths, and never end between the halves of a pair.
 std::string UnitsToText(const std::u16string& units, unsigned cp) {
-    if (units.empty()) return {};
+    constexpr std::size_t kChunk = 1 << 20;
     std::string out;
-    if (cp == platform::CP_GBK) {
-        char bytes[2];
-        for (char16_t u : units) {
-            bool usedDefault = false;
-            out.append(bytes, platform::cp936::EncodeOne(u, bytes, usedDefault));
-        }
-        return out;
-    }
-    char bytes[4];
-    for (std::size_t i = 0; i < units.size();) {
-        unsigned taken;
-        const char32_t cp32 = platform::utf8::ReadUtf16(units.data(), i, units.size(), taken);
-        out.append(bytes, platform::utf8::EncodeOne(cp32, bytes));
-        i += taken;
+    for (std::size_t at = 0; at < units.size();) {
+        std::size_t n = std::min(kChunk, units.size() - at);
+        if (at + n < units.size() && platform::utf8::IsHighSurrogate(units[at + n - 1])) ++n;
+        const int count = static_cast<int>(n);
+        const int need = platform::WideCharToMultiByte(cp, 0, units.data() + at, count, nullptr, 0,
+                                                       nullptr, nullptr);
+        const std::size_t done = out.size();
+        out.resize(done + static_cast<std::size_t>(need));
+        platform::WideCharToMultiByte(cp, 0, units.data() + at, count, out.data() + done, need,
+                                      nullptr, nullptr);
+        at += n;
     }
     return out;
 }
@@ -397,7 +395,6 @@ class Output {
         if (std::fflush(f_) != 0) failed_ = true;
         return !failed_;
     }
-    bool Failed() const { return failed_; }
 
   private:
     static constexpr std::size_t kSize = 1 << 20;

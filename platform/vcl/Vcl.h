@@ -192,7 +192,6 @@ class TForm : public QWidget, public TControl {
     TPosition Position() const { return position_; }
     void SetPosition(TPosition position) { position_ = position; }
 
-    const std::vector<TControl*>& Controls() const { return controls_; }
     void AddControl(TControl* control) { controls_.push_back(control); }
     void UpdateTabOrder();
     QWidget* FirstInTabOrder() const;
