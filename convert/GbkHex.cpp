@@ -76,9 +76,11 @@ bool Available(Path path) {
 
 std::size_t CountUnits(const char* text, std::size_t n, Path path) {
     const auto* p = reinterpret_cast<const Byte*>(text);
+#if defined(__x86_64__)
+    if (path == Path::Avx2) return avx2::CountUnits(p, p + n);
+#endif
 #if defined(__SSE2__)
-    // Counting units is memory-bound already at SSE2's width.
-    if (path == Path::Sse2 || path == Path::Avx2) return CountUnitsSse2(p, p + n);
+    if (path == Path::Sse2) return CountUnitsSse2(p, p + n);
 #endif
     (void)path;
     return CountUnitsScalar(p, p + n);
@@ -100,11 +102,17 @@ std::size_t CountBytes(const char* hex, std::size_t n, Path path) {
 std::string Encode(const char* text, std::size_t n, Path path) {
     const auto* p = reinterpret_cast<const Byte*>(text);
     std::string out;
+#if defined(__x86_64__)
+    if (path == Path::Avx2) {
+        ReserveExactly(out, 4 * avx2::CountUnits(p, p + n));
+        avx2::Encode(p, p + n, out);
+        return out;
+    }
+#endif
 #if defined(__SSE2__)
-    // Encoding has no AVX2 form of its own: see GbkHexAvx2.cpp.
-    if (path == Path::Sse2 || path == Path::Avx2) {
+    if (path == Path::Sse2) {
         ReserveExactly(out, 4 * CountUnitsSse2(p, p + n));
-        EncodeSse2(p, p + n, out);
+        EncodeBlocks<NoWider>(p, p + n, out);
         return out;
     }
 #endif

@@ -1,7 +1,6 @@
-// The AVX2 kernels: reading eight groups of hex at a time. Encoding stays with SSE2: on
-// the CPUs measured, neither wider ASCII blocks nor gathering eight pairs from the pair
-// table beat it. This file alone is compiled for AVX2; the dispatch in GbkHex.cpp calls
-// it only where the CPU has it.
+// The AVX2 kernels: sixteen lead/trail pairs of text at a time, and eight groups of hex.
+// ASCII text stays with SSE2's blocks, which already run at the speed of memory. This file
+// alone is compiled for AVX2; the dispatch in GbkHex.cpp calls it only where the CPU has it.
 #include <immintrin.h>
 
 #include "GbkKernels.h"
@@ -9,23 +8,36 @@
 namespace BinHexTools::gbk {
 namespace {
 
+// Eight groups of four characters: sets `units` and returns true when all 32 are hex
+// digits. Each character is classified by its two nibbles through small tables: the high
+// nibble says digit (3) or letter (4 or 6), the low one which of those it can be.
 inline bool ReadGroups32(const Byte* p, __m256i& units) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i digit = _mm256_sub_epi8(v, _mm256_set1_epi8('0'));
-    const __m256i isDigit = _mm256_cmpeq_epi8(_mm256_min_epu8(digit, _mm256_set1_epi8(9)), digit);
-    const __m256i letter =
-        _mm256_sub_epi8(_mm256_or_si256(v, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('a'));
-    const __m256i isLetter =
-        _mm256_cmpeq_epi8(_mm256_min_epu8(letter, _mm256_set1_epi8(5)), letter);
-    if (_mm256_movemask_epi8(_mm256_or_si256(isDigit, isLetter)) != -1) return false;
-    const __m256i nibbles =
-        _mm256_or_si256(_mm256_and_si256(isDigit, digit),
-                        _mm256_and_si256(isLetter, _mm256_add_epi8(letter, _mm256_set1_epi8(10))));
-    const __m256i bytes =
-        _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(nibbles, _mm256_set1_epi16(0x00FF)), 4),
-                        _mm256_srli_epi16(nibbles, 8));
-    units = _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(bytes, _mm256_set1_epi32(0xFF)), 8),
-                            _mm256_srli_epi32(bytes, 16));
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
+    const __m256i low = _mm256_and_si256(v, nibble);
+    constexpr char kDigit = 1, kLetter = 2;
+    const __m256i highClass = _mm256_shuffle_epi8(
+        _mm256_setr_epi8(0, 0, 0, kDigit, kLetter, 0, kLetter, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                         kDigit, kLetter, 0, kLetter, 0, 0, 0, 0, 0, 0, 0, 0, 0),
+        high);
+    constexpr char kBoth = kDigit | kLetter;
+    const __m256i lowClass = _mm256_shuffle_epi8(
+        _mm256_setr_epi8(kDigit, kBoth, kBoth, kBoth, kBoth, kBoth, kBoth, kDigit, kDigit, kDigit,
+                         0, 0, 0, 0, 0, 0, kDigit, kBoth, kBoth, kBoth, kBoth, kBoth, kBoth, kDigit,
+                         kDigit, kDigit, 0, 0, 0, 0, 0, 0),
+        low);
+    const __m256i invalid =
+        _mm256_cmpeq_epi8(_mm256_and_si256(highClass, lowClass), _mm256_setzero_si256());
+    if (!_mm256_testz_si256(invalid, invalid)) return false;
+    // A letter's value is its low nibble + 9.
+    const __m256i values = _mm256_add_epi8(
+        low, _mm256_shuffle_epi8(_mm256_setr_epi8(0, 0, 0, 0, 9, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                  0, 0, 0, 9, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0),
+                                 high));
+    // Digit pairs to bytes (16 * first + second), byte pairs to units (256 * first + second).
+    const __m256i bytes = _mm256_maddubs_epi16(values, _mm256_set1_epi16(0x0110));
+    units = _mm256_madd_epi16(bytes, _mm256_set1_epi32(0x00010100));
     return true;
 }
 
@@ -44,7 +56,71 @@ inline unsigned AsciiMask8(__m256i units) {
         _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(0x80), units))));
 }
 
+inline __m256i Flip32(__m256i v) {
+    return _mm256_xor_si256(v, _mm256_set1_epi8(char(0x80)));
+}
+
+// Eight units as 32 hex digits.
+inline __m256i HexOfUnits(__m128i units) {
+    // Each unit's 32-bit lane gets its high byte twice, then its low byte twice, so that
+    // each 16-bit lane gives two digits: the high nibble from >> 4, the low one in place.
+    const __m256i spread =
+        _mm256_shuffle_epi8(_mm256_cvtepu16_epi32(units),
+                            _mm256_setr_epi8(1, 1, 0, 0, 5, 5, 4, 4, 9, 9, 8, 8, 13, 13, 12, 12, 1,
+                                             1, 0, 0, 5, 5, 4, 4, 9, 9, 8, 8, 13, 13, 12, 12));
+    const __m256i nibbles =
+        _mm256_or_si256(_mm256_and_si256(spread, _mm256_set1_epi16(0x0F00)),
+                        _mm256_and_si256(_mm256_srli_epi16(spread, 4), _mm256_set1_epi16(0x000F)));
+    // '0' + n, and 7 more for A..F: adds and compares, which leave the shuffle port free.
+    const __m256i letters =
+        _mm256_and_si256(_mm256_cmpgt_epi8(nibbles, _mm256_set1_epi8(9)), _mm256_set1_epi8(7));
+    return _mm256_add_epi8(_mm256_add_epi8(nibbles, _mm256_set1_epi8('0')), letters);
+}
+
+// The units of eight lead/trail pairs, one table load each. (A gather is slower than
+// these loads on the CPUs measured.)
+inline __m128i PairUnits8(const Byte* p) {
+    // Indexed by lead * 256 + trail, so that a pair's two bytes, lead first, are the index.
+    const auto* const units = reinterpret_cast<const std::uint16_t*>(
+        reinterpret_cast<std::uintptr_t>(cp936::kPairToUnit) - 2 * 0x8100);
+    __m128i v = _mm_setzero_si128();
+    auto unit = [&](int i) {
+        std::uint16_t bytes;
+        std::memcpy(&bytes, p + 2 * i, 2);
+        return units[__builtin_bswap16(bytes)];
+    };
+    v = _mm_insert_epi16(v, unit(0), 0);
+    v = _mm_insert_epi16(v, unit(1), 1);
+    v = _mm_insert_epi16(v, unit(2), 2);
+    v = _mm_insert_epi16(v, unit(3), 3);
+    v = _mm_insert_epi16(v, unit(4), 4);
+    v = _mm_insert_epi16(v, unit(5), 5);
+    v = _mm_insert_epi16(v, unit(6), 6);
+    v = _mm_insert_epi16(v, unit(7), 7);
+    return v;
+}
+
 struct Avx2 {
+    // Sixteen pairs: the bytes at even positions are leads and those at odd ones trails.
+    // Every lead/trail pair is in the table, so nothing else needs checking.
+    static bool Pairs32(const Byte* p, char* o) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i t = Flip32(v);
+        const __m256i below = _mm256_cmpgt_epi8(_mm256_set1_epi8(0x7F), t);  // not FF
+        const __m256i lead = _mm256_and_si256(_mm256_cmpgt_epi8(t, _mm256_setzero_si256()), below);
+        const __m256i trail = _mm256_andnot_si256(
+            _mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x7F)),
+            _mm256_and_si256(_mm256_cmpgt_epi8(t, _mm256_set1_epi8(-65)), below));
+        const unsigned leads = unsigned(_mm256_movemask_epi8(lead));
+        const unsigned trails = unsigned(_mm256_movemask_epi8(trail));
+        if ((leads & 0x55555555u) != 0x55555555u || (trails & 0xAAAAAAAAu) != 0xAAAAAAAAu)
+            return false;
+        auto* out = reinterpret_cast<__m256i*>(o);
+        _mm256_storeu_si256(out, HexOfUnits(PairUnits8(p)));
+        _mm256_storeu_si256(out + 1, HexOfUnits(PairUnits8(p + 16)));
+        return true;
+    }
+
     static bool Count32(const Byte* p, std::size_t& bytes) {
         __m256i units;
         if (!ReadGroups32(p, units)) return false;
@@ -66,7 +142,8 @@ struct Avx2 {
         __m256i units;
         if (!ReadGroups32(p, units)) return false;
         alignas(32) std::uint32_t u[8];
-        if (PairMask8(units) == 0xFF) {
+        const unsigned pairs = PairMask8(units);
+        if (pairs == 0xFF) {
             // Eight table loads: on the CPUs measured, a gather is slower than these.
             _mm256_store_si256(reinterpret_cast<__m256i*>(u), units);
             for (int g = 0; g < 8; ++g, o += 2) {
@@ -76,7 +153,8 @@ struct Avx2 {
             }
             return true;
         }
-        if (AsciiMask8(units) == 0xFF) {
+        const unsigned ascii = AsciiMask8(units);
+        if (ascii == 0xFF) {
             const __m256i words = _mm256_packus_epi32(units, units);
             const __m256i bytes = _mm256_packus_epi16(words, words);
             const std::uint32_t low = std::uint32_t(_mm256_extract_epi32(bytes, 0));
@@ -87,8 +165,7 @@ struct Avx2 {
             return true;
         }
         _mm256_store_si256(reinterpret_cast<__m256i*>(u), units);
-        for (int g = 0; g < 8; ++g)
-            o = PutUnit(char16_t(u[g]), o);
+        o = PutKnownLengths<8>(u, PairsOf<8>(u, pairs, ~(pairs | ascii) & 0xFF), o);
         return true;
     }
 };
@@ -98,7 +175,15 @@ struct Avx2 {
 namespace avx2 {
 
 bool Supported() {
-    return __builtin_cpu_supports("avx2");
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+}
+
+std::size_t CountUnits(const unsigned char* p, const unsigned char* end) {
+    return CountUnitsSse2(p, end);
+}
+
+void Encode(const unsigned char* p, const unsigned char* end, std::string& out) {
+    EncodeBlocks<Avx2>(p, end, out);
 }
 
 std::size_t CountBytes(const unsigned char* p, const unsigned char* end) {

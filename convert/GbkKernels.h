@@ -29,6 +29,8 @@ void ReserveExactly(std::string& out, std::size_t size);
 #if defined(__x86_64__)
 namespace avx2 {
 bool Supported();
+std::size_t CountUnits(const unsigned char* p, const unsigned char* end);
+void Encode(const unsigned char* p, const unsigned char* end, std::string& out);
 std::size_t CountBytes(const unsigned char* p, const unsigned char* end);
 void Decode(const unsigned char* p, const unsigned char* end, std::string& out);
 }  // namespace avx2
@@ -225,7 +227,17 @@ inline void PutAsciiHex16(__m128i v, char* o) {
     _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(zeros, pairs1));
 }
 
-inline void EncodeSse2(const Byte* p, const Byte* end, std::string& out) {
+// No wider instruction set: every hook declines.
+struct NoWider {
+    static bool Pairs32(const Byte*, char*) { return false; }
+    static bool Count32(const Byte*, std::size_t&) { return false; }
+    static bool Decode32(const Byte*, char*&) { return false; }
+};
+
+// The SSE2 loop for text, with a hook for a wider instruction set: Wide::Pairs32 takes
+// sixteen lead/trail pairs when the 32 bytes at a character boundary are that.
+template <class Wide>
+void EncodeBlocks(const Byte* p, const Byte* end, std::string& out) {
     const std::uint32_t* pairHex = PairHex();
     Stage stage(out);
     while (p < end) {
@@ -243,6 +255,10 @@ inline void EncodeSse2(const Byte* p, const Byte* end, std::string& out) {
                 stage.Advance(o + 4 * ascii);
                 continue;
             }
+        }
+        while (end - p >= 32 && o + 64 <= stage.Limit() && Wide::Pairs32(p, o)) {
+            p += 32;
+            o += 64;
         }
         // Eight pairs at a time: one vector test finds that sixteen bytes at a character
         // boundary are eight lead/trail pairs, and then each pair is one load and one
@@ -343,6 +359,34 @@ inline std::size_t CountSixteen(const Byte* p) {
     return bytes;
 }
 
+// Units known to be hex, with `two` marking those that make a pair: their bytes, lead
+// first. Every length is known before the table loads, so that no write waits for one;
+// each write is two bytes, of which a single byte's second is overwritten by the next.
+template <unsigned N>
+inline char* PutKnownLengths(const std::uint32_t* u, unsigned two, char* o) {
+#pragma GCC unroll 8
+    for (unsigned g = 0; g < N; ++g) {
+        const std::uint16_t v = cp936::kUnitToBytes[u[g]];
+        const bool pair = (two >> g) & 1;
+        const std::uint16_t single = v == cp936::kUnmapped ? std::uint16_t(cp936::kDefaultChar) : v;
+        const std::uint16_t bytes = pair ? __builtin_bswap16(v) : single;
+        std::memcpy(o, &bytes, 2);
+        o += 1 + unsigned(pair);
+    }
+    return o;
+}
+
+// Which of N units make a pair: those of the whole-pair ranges, and from the table those
+// that are neither in them nor ASCII (rare in most text).
+template <unsigned N>
+inline unsigned PairsOf(const std::uint32_t* u, unsigned wholePairs, unsigned others) {
+    for (; others != 0; others &= others - 1) {
+        const unsigned g = unsigned(std::countr_zero(others));
+        wholePairs |= unsigned(UnitLength(char16_t(u[g])) == 2) << g;
+    }
+    return wholePairs;
+}
+
 inline char* DecodeSixteen(const Byte* p, char* o) {
     __m128i units;
     if (!ReadGroups16(p, units)) {
@@ -353,7 +397,8 @@ inline char* DecodeSixteen(const Byte* p, char* o) {
         return o;
     }
     alignas(16) std::uint32_t u[4];
-    if (PairMask(units) == 0xF) {
+    const unsigned pairs = PairMask(units);
+    if (pairs == 0xF) {
         _mm_store_si128(reinterpret_cast<__m128i*>(u), units);
         for (int g = 0; g < 4; ++g, o += 2) {
             const std::uint16_t bytes = __builtin_bswap16(cp936::kUnitToBytes[u[g]]);  // lead first
@@ -361,25 +406,19 @@ inline char* DecodeSixteen(const Byte* p, char* o) {
         }
         return o;
     }
-    if (AllAscii(units)) {
+    const unsigned ascii = AsciiMask(units);
+    if (ascii == 0xF) {
         const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(units, units), units);
         const std::uint32_t four = std::uint32_t(_mm_cvtsi128_si32(packed));
         std::memcpy(o, &four, 4);
         return o + 4;
     }
     _mm_store_si128(reinterpret_cast<__m128i*>(u), units);
-    for (int g = 0; g < 4; ++g)
-        o = PutUnit(char16_t(u[g]), o);
-    return o;
+    return PutKnownLengths<4>(u, PairsOf<4>(u, pairs, ~(pairs | ascii) & 0xF), o);
 }
 
-// The SSE2 loops for hex, with a hook for a wider instruction set: Wide::Count32 and
+// The SSE2 loops for hex, with hooks for a wider instruction set: Wide::Count32 and
 // Wide::Decode32 take 32 characters when they can.
-struct NoWider {
-    static bool Count32(const Byte*, std::size_t&) { return false; }
-    static bool Decode32(const Byte*, char*&) { return false; }
-};
-
 template <class Wide>
 std::size_t CountBytesBlocks(const Byte* p, const Byte* end) {
     std::size_t bytes = 0;
