@@ -5,6 +5,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -60,18 +61,32 @@ const char* SizeName(std::size_t size) {
 peers::Iconv gIconv;
 peers::Icu gIcu;
 
+// Times one call per iteration. The argument is the caller's own string, copied before the
+// clock starts and moved in, as the window passes its text; the result's destruction is
+// timed. Peers take a const reference and need no copy.
 void Register(const std::string& direction, Kind kind, std::size_t size, const std::string& impl,
-              std::function<std::string(const std::string&)> run, const std::string& input) {
+              std::function<std::string(std::string)> run, const std::string& input) {
     const std::string name =
         direction + "/" + corpus::Name(kind) + "/" + SizeName(size) + "/" + impl;
     gRowOf[name] = {direction, corpus::Name(kind), size};
-    benchmark::RegisterBenchmark(name.c_str(), [run, input](benchmark::State& state) {
-        for (auto _ : state) {
-            std::string out = run(input);
-            benchmark::DoNotOptimize(out.data());
-        }
-        state.SetBytesProcessed(static_cast<long long>(state.iterations() * input.size()));
-    })->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(
+        name.c_str(),
+        [run, input](benchmark::State& state) {
+            for (auto _ : state) {
+                std::string argument = input;
+                const auto start = std::chrono::steady_clock::now();
+                {
+                    const std::string out = run(std::move(argument));
+                    benchmark::DoNotOptimize(out.data());
+                }
+                state.SetIterationTime(
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                        .count());
+            }
+            state.SetBytesProcessed(static_cast<long long>(state.iterations() * input.size()));
+        })
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
 }
 
 void RegisterAll() {
@@ -97,7 +112,7 @@ void RegisterAll() {
 
             Register(
                 "encode", kind, size, "ours",
-                [](const std::string& s) { return BinHexTools::StrToUnicodeHex(s); }, text);
+                [](std::string s) { return BinHexTools::StrToUnicodeHex(std::move(s)); }, text);
             Register(
                 "encode", kind, size, "iconv",
                 [](const std::string& s) { return gIconv.Encode(s); }, text);
@@ -109,7 +124,7 @@ void RegisterAll() {
                 [](const std::string& s) { return reference::StrToUnicodeHex(s); }, text);
             Register(
                 "decode", kind, size, "ours",
-                [](const std::string& s) { return BinHexTools::UnicodeHexToStr(s); }, hex);
+                [](std::string s) { return BinHexTools::UnicodeHexToStr(std::move(s)); }, hex);
             Register(
                 "decode", kind, size, "iconv",
                 [](const std::string& s) { return gIconv.Decode(s); }, hex);

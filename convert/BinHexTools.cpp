@@ -47,11 +47,12 @@ std::string StrToUnicodeHex(std::string text) {
     const unsigned codePage = platform::ResolveCodePage(platform::CP_ACP);
     if (codePage == 0) return {};
     try {
-        // Only a zero byte gives a zero unit, and the first zero unit ends the text.
+        // Only a zero byte gives a zero unit, and the first zero unit ends the text. Code
+        // page 936's encoder finds it while counting.
         const char* const src = text.data();
+        if (codePage == platform::CP_GBK) return gbk::Encode(src, text.size(), gbk::BestPath());
         const void* zero = std::memchr(src, 0, text.size());
         const std::size_t n = zero ? static_cast<const char*>(zero) - src : text.size();
-        if (codePage == platform::CP_GBK) return gbk::Encode(src, n, gbk::BestPath());
 
         std::string out(4 * platform::Utf16Length(codePage, src, n), '\0');
         char* o = out.data();

@@ -76,14 +76,15 @@ bool Available(Path path) {
 
 std::size_t CountUnits(const char* text, std::size_t n, Path path) {
     const auto* p = reinterpret_cast<const Byte*>(text);
+    const Byte* end = p + n;
 #if defined(__x86_64__)
-    if (path == Path::Avx2) return avx2::CountUnits(p, p + n);
+    if (path == Path::Avx2) return avx2::CountUnits(p, end);
 #endif
 #if defined(__SSE2__)
-    if (path == Path::Sse2) return CountUnitsSse2(p, p + n);
+    if (path == Path::Sse2) return CountUnitsBlocks<Masks16>(p, end);
 #endif
     (void)path;
-    return CountUnitsScalar(p, p + n);
+    return CountUnitsScalar(p, TextEnd(p, end));
 }
 
 std::size_t CountBytes(const char* hex, std::size_t n, Path path) {
@@ -101,24 +102,27 @@ std::size_t CountBytes(const char* hex, std::size_t n, Path path) {
 
 std::string Encode(const char* text, std::size_t n, Path path) {
     const auto* p = reinterpret_cast<const Byte*>(text);
+    const Byte* end = p + n;
     std::string out;
+    // Counting finds the text's end too.
 #if defined(__x86_64__)
     if (path == Path::Avx2) {
-        ReserveExactly(out, 4 * avx2::CountUnits(p, p + n));
-        avx2::Encode(p, p + n, out);
+        ReserveExactly(out, 4 * avx2::CountUnits(p, end));
+        avx2::Encode(p, end, out);
         return out;
     }
 #endif
 #if defined(__SSE2__)
     if (path == Path::Sse2) {
-        ReserveExactly(out, 4 * CountUnitsSse2(p, p + n));
-        EncodeBlocks<NoWider>(p, p + n, out);
+        ReserveExactly(out, 4 * CountUnitsBlocks<Masks16>(p, end));
+        EncodeBlocks<NoWider>(p, end, out);
         return out;
     }
 #endif
     (void)path;
-    ReserveExactly(out, 4 * CountUnitsScalar(p, p + n));
-    EncodeScalar(p, p + n, out);
+    end = TextEnd(p, end);
+    ReserveExactly(out, 4 * CountUnitsScalar(p, end));
+    EncodeScalar(p, end, out);
     return out;
 }
 

@@ -24,11 +24,11 @@ Path BestPath();
 bool Available(Path path);
 
 // Units in the UTF-16 form of a code page 936 text, and bytes in the text of hex groups:
-// the exact sizes that Encode and Decode reserve.
+// the exact sizes that Encode and Decode reserve. A zero byte ends a text.
 std::size_t CountUnits(const char* text, std::size_t n, Path path);
 std::size_t CountBytes(const char* hex, std::size_t n, Path path);
 
-// The hex of a code page 936 text that holds no zero byte.
+// The hex of a code page 936 text, which ends at its first zero byte if it has one.
 std::string Encode(const char* text, std::size_t n, Path path);
 
 // The code page 936 text of hex groups counted from the end.

@@ -56,6 +56,7 @@ inline unsigned AsciiMask8(__m256i units) {
         _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(0x80), units))));
 }
 
+// Bytes as signed values of b ^ 0x80, so that signed compares order them as unsigned.
 inline __m256i Flip32(__m256i v) {
     return _mm256_xor_si256(v, _mm256_set1_epi8(char(0x80)));
 }
@@ -100,19 +101,46 @@ inline __m128i PairUnits8(const Byte* p) {
     return v;
 }
 
+inline unsigned Movemask(__m256i v) {
+    return unsigned(_mm256_movemask_epi8(v));
+}
+
+// Lead-range (81..FE) and trail (40..7E, 80..FE) bytes, 32 at a time, and the masks of
+// 64 bytes that counting needs.
+struct Masks32 {
+    static __m256i Load32(const Byte* p) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    }
+    static unsigned LeadRange32(__m256i v) {
+        const __m256i t = Flip32(v);
+        return Movemask(_mm256_and_si256(_mm256_cmpgt_epi8(t, _mm256_setzero_si256()),
+                                         _mm256_cmpgt_epi8(_mm256_set1_epi8(0x7F), t)));
+    }
+    static unsigned Trail32(__m256i v) {
+        const __m256i t = Flip32(v);
+        const __m256i inRange = _mm256_and_si256(_mm256_cmpgt_epi8(t, _mm256_set1_epi8(-65)),
+                                                 _mm256_cmpgt_epi8(_mm256_set1_epi8(0x7F), t));
+        return Movemask(_mm256_andnot_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x7F)), inRange));
+    }
+    static std::uint64_t LeadRange(const Byte* p) {
+        return LeadRange32(Load32(p)) | std::uint64_t(LeadRange32(Load32(p + 32))) << 32;
+    }
+    static std::uint64_t Trail(const Byte* p) {
+        return Trail32(Load32(p)) | std::uint64_t(Trail32(Load32(p + 32))) << 32;
+    }
+    static bool AnyZero(const Byte* p) {
+        const __m256i least = _mm256_min_epu8(Load32(p), Load32(p + 32));
+        return Movemask(_mm256_cmpeq_epi8(least, _mm256_setzero_si256())) != 0;
+    }
+};
+
 struct Avx2 {
     // Sixteen pairs: the bytes at even positions are leads and those at odd ones trails.
     // Every lead/trail pair is in the table, so nothing else needs checking.
     static bool Pairs32(const Byte* p, char* o) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        const __m256i t = Flip32(v);
-        const __m256i below = _mm256_cmpgt_epi8(_mm256_set1_epi8(0x7F), t);  // not FF
-        const __m256i lead = _mm256_and_si256(_mm256_cmpgt_epi8(t, _mm256_setzero_si256()), below);
-        const __m256i trail = _mm256_andnot_si256(
-            _mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x7F)),
-            _mm256_and_si256(_mm256_cmpgt_epi8(t, _mm256_set1_epi8(-65)), below));
-        const unsigned leads = unsigned(_mm256_movemask_epi8(lead));
-        const unsigned trails = unsigned(_mm256_movemask_epi8(trail));
+        const __m256i v = Masks32::Load32(p);
+        const unsigned leads = Masks32::LeadRange32(v);
+        const unsigned trails = Masks32::Trail32(v);
         if ((leads & 0x55555555u) != 0x55555555u || (trails & 0xAAAAAAAAu) != 0xAAAAAAAAu)
             return false;
         auto* out = reinterpret_cast<__m256i*>(o);
@@ -178,8 +206,8 @@ bool Supported() {
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
 }
 
-std::size_t CountUnits(const unsigned char* p, const unsigned char* end) {
-    return CountUnitsSse2(p, end);
+std::size_t CountUnits(const unsigned char* p, const unsigned char*& end) {
+    return CountUnitsBlocks<Masks32>(p, end);
 }
 
 void Encode(const unsigned char* p, const unsigned char* end, std::string& out) {

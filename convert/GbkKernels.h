@@ -29,7 +29,7 @@ void ReserveExactly(std::string& out, std::size_t size);
 #if defined(__x86_64__)
 namespace avx2 {
 bool Supported();
-std::size_t CountUnits(const unsigned char* p, const unsigned char* end);
+std::size_t CountUnits(const unsigned char* p, const unsigned char*& end);
 void Encode(const unsigned char* p, const unsigned char* end, std::string& out);
 std::size_t CountBytes(const unsigned char* p, const unsigned char* end);
 void Decode(const unsigned char* p, const unsigned char* end, std::string& out);
@@ -171,11 +171,31 @@ inline std::uint64_t Mask64(const Byte* p) {
            std::uint64_t(Mask(Load(p + 32))) << 32 | std::uint64_t(Mask(Load(p + 48))) << 48;
 }
 
+// The text's end: its first zero byte, if it has one.
+inline const Byte* TextEnd(const Byte* p, const Byte* end) {
+    const void* zero = std::memchr(p, 0, static_cast<std::size_t>(end - p));
+    return zero ? static_cast<const Byte*>(zero) : end;
+}
+
+// The masks of 64 bytes that counting needs, at SSE2's width.
+struct Masks16 {
+    static std::uint64_t LeadRange(const Byte* p) { return Mask64<LeadMask16>(p); }
+    static std::uint64_t Trail(const Byte* p) { return Mask64<TrailMask16>(p); }
+    static bool AnyZero(const Byte* p) {
+        const __m128i least = _mm_min_epu8(_mm_min_epu8(Load(p), Load(p + 16)),
+                                           _mm_min_epu8(Load(p + 32), Load(p + 48)));
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(least, _mm_setzero_si128())) != 0;
+    }
+};
+
+// Units up to the first zero byte, which ends the text: `end` becomes that byte.
+//
 // Counting needs no decoding. Lead-range bytes come in runs that pair up from the run's
 // first byte, since a byte outside 81..FE never starts a pair: in a run that starts at an
 // even position the leads are the even positions, otherwise the odd ones. A lead makes a
 // pair when the byte after it is a trail. Units are bytes less pairs.
-inline std::size_t CountUnitsSse2(const Byte* const begin, const Byte* const end) {
+template <class Masks>
+inline std::size_t CountUnitsBlocks(const Byte* const begin, const Byte*& end) {
     constexpr std::uint64_t kEven = 0x5555555555555555u;
     const Byte* p = begin;
     std::size_t pairs = 0;
@@ -183,13 +203,15 @@ inline std::size_t CountUnitsSse2(const Byte* const begin, const Byte* const end
     std::uint64_t runEven = 0;  // and that run started at an even position
     std::uint64_t carried = 0;  // the block's first byte is the trail of a pair
     while (end - p > 64) {
-        const std::uint64_t leadRange = Mask64<LeadMask16>(p);
+        // A zero byte is never a lead or a trail, so the blocks before it count as they are.
+        if (Masks::AnyZero(p)) break;
+        const std::uint64_t leadRange = Masks::LeadRange(p);
         if (leadRange == 0) {  // the most likely block in ASCII text
             inRun = runEven = carried = 0;
             p += 64;
             continue;
         }
-        const std::uint64_t nextIsTrail = Mask64<TrailMask16>(p + 1);
+        const std::uint64_t nextIsTrail = Masks::Trail(p + 1);
         const std::uint64_t starts = leadRange & ~(leadRange << 1 | inRun);
         const std::uint64_t flood = (starts & kEven) | (inRun & runEven & leadRange);
         // Adding a run's first bit carries through the run and clears it.
@@ -202,6 +224,7 @@ inline std::size_t CountUnitsSse2(const Byte* const begin, const Byte* const end
         carried = paired >> 63;
         p += 64;
     }
+    end = TextEnd(p, end);
     const Byte* rest = p + carried;
     return static_cast<std::size_t>(rest - begin) - pairs + CountUnitsScalar(rest, end);
 }

@@ -138,11 +138,12 @@ TEST(FastPaths, DecodeEveryLengthAndAlignment) {
     }
 }
 
-// One byte of every value at every position of a block that the wide paths would otherwise
-// take whole: the block tests must send exactly the bad blocks elsewhere.
+// One byte of every value at every position of blocks that the wide paths would otherwise
+// take whole: the block tests must send exactly the bad blocks elsewhere, and a zero byte
+// must end the text wherever it is.
 TEST(FastPaths, EveryByteAtEveryPositionOfABlock) {
-    std::string pairs;  // 64 bytes of pairs, each lead and trail class among them
-    for (unsigned i = 0; pairs.size() < 64; ++i) {
+    std::string pairs;  // 160 bytes of pairs, each lead and trail class among them
+    for (unsigned i = 0; pairs.size() < 160; ++i) {
         pairs += static_cast<char>(0x81 + i * 37 % 126);
         pairs += static_cast<char>(i % 3 == 0 ? 0x40 + i % 63 : 0x80 + i * 11 % 127);
     }
@@ -150,17 +151,22 @@ TEST(FastPaths, EveryByteAtEveryPositionOfABlock) {
     for (const char* group : {"4E2D", "9fa5", "3002", "FF0C", "0041", "00e9", "201C", "0000",
                               "5B57", "ff5e", "007F", "4e00", "3000", "2460", "0030", "8BF4"})
         hex += group;
-    for (unsigned at = 0; at < 64; ++at) {
-        for (unsigned value = 1; value < 256; ++value) {
+    for (unsigned at = 0; at < pairs.size(); ++at) {
+        for (unsigned value = 0; value < 256; ++value) {
             std::string text = pairs;
             text[at] = static_cast<char>(value);
-            const std::string encoded = gbk::Encode(text.data(), text.size(), Path::Scalar);
-            std::string digits = hex;
-            digits[at] = static_cast<char>(value);
-            const std::string decoded = gbk::Decode(digits.data(), digits.size(), Path::Scalar);
+            const std::string encoded = reference::StrToUnicodeHex(text);
             for (Path path : kPaths) {
                 ASSERT_EQ(gbk::Encode(text.data(), text.size(), path), encoded)
                     << int(path) << " byte " << value << " at " << at;
+                ASSERT_EQ(gbk::CountUnits(text.data(), text.size(), path) * 4, encoded.size())
+                    << int(path) << " byte " << value << " at " << at;
+            }
+            if (at >= hex.size()) continue;
+            std::string digits = hex;
+            digits[at] = static_cast<char>(value);
+            const std::string decoded = reference::UnicodeHexToStr(digits);
+            for (Path path : kPaths) {
                 ASSERT_EQ(gbk::Decode(digits.data(), digits.size(), path), decoded)
                     << int(path) << " byte " << value << " at " << at;
                 ASSERT_EQ(gbk::CountBytes(digits.data(), digits.size(), path), decoded.size())
