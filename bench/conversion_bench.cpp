@@ -146,7 +146,9 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            const std::string name = run.benchmark_name();
+            std::string name = run.benchmark_name();
+            const std::string manual = "/manual_time";
+            if (name.ends_with(manual)) name.resize(name.size() - manual.size());
             const auto at = name.rfind('/');
             const auto row = gRowOf.find(name);
             if (row == gRowOf.end() || run.iterations == 0) continue;

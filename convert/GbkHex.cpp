@@ -108,14 +108,14 @@ std::string Encode(const char* text, std::size_t n, Path path) {
 #if defined(__x86_64__)
     if (path == Path::Avx2) {
         ReserveExactly(out, 4 * avx2::CountUnits(p, end));
-        avx2::Encode(p, end, out);
+        EncodeSse2(p, end, out);
         return out;
     }
 #endif
 #if defined(__SSE2__)
     if (path == Path::Sse2) {
         ReserveExactly(out, 4 * CountUnitsBlocks<Masks16>(p, end));
-        EncodeBlocks<NoWider>(p, end, out);
+        EncodeSse2(p, end, out);
         return out;
     }
 #endif

@@ -1,5 +1,6 @@
-// The AVX2 kernels: sixteen lead/trail pairs of text at a time, and eight groups of hex.
-// ASCII text stays with SSE2's blocks, which already run at the speed of memory. This file
+// The AVX2 kernels: counting the units of text 32 bytes at a time, and reading eight groups
+// of hex at a time. Writing text's hex stays with SSE2: on the CPUs measured, neither wider
+// ASCII blocks nor sixteen pairs per block (with a gather or with table loads) beat it. This file
 // alone is compiled for AVX2; the dispatch in GbkHex.cpp calls it only where the CPU has it.
 #include <immintrin.h>
 
@@ -61,52 +62,12 @@ inline __m256i Flip32(__m256i v) {
     return _mm256_xor_si256(v, _mm256_set1_epi8(char(0x80)));
 }
 
-// Eight units as 32 hex digits.
-inline __m256i HexOfUnits(__m128i units) {
-    // Each unit's 32-bit lane gets its high byte twice, then its low byte twice, so that
-    // each 16-bit lane gives two digits: the high nibble from >> 4, the low one in place.
-    const __m256i spread =
-        _mm256_shuffle_epi8(_mm256_cvtepu16_epi32(units),
-                            _mm256_setr_epi8(1, 1, 0, 0, 5, 5, 4, 4, 9, 9, 8, 8, 13, 13, 12, 12, 1,
-                                             1, 0, 0, 5, 5, 4, 4, 9, 9, 8, 8, 13, 13, 12, 12));
-    const __m256i nibbles =
-        _mm256_or_si256(_mm256_and_si256(spread, _mm256_set1_epi16(0x0F00)),
-                        _mm256_and_si256(_mm256_srli_epi16(spread, 4), _mm256_set1_epi16(0x000F)));
-    // '0' + n, and 7 more for A..F: adds and compares, which leave the shuffle port free.
-    const __m256i letters =
-        _mm256_and_si256(_mm256_cmpgt_epi8(nibbles, _mm256_set1_epi8(9)), _mm256_set1_epi8(7));
-    return _mm256_add_epi8(_mm256_add_epi8(nibbles, _mm256_set1_epi8('0')), letters);
-}
-
-// The units of eight lead/trail pairs, one table load each. (A gather is slower than
-// these loads on the CPUs measured.)
-inline __m128i PairUnits8(const Byte* p) {
-    // Indexed by lead * 256 + trail, so that a pair's two bytes, lead first, are the index.
-    const auto* const units = reinterpret_cast<const std::uint16_t*>(
-        reinterpret_cast<std::uintptr_t>(cp936::kPairToUnit) - 2 * 0x8100);
-    __m128i v = _mm_setzero_si128();
-    auto unit = [&](int i) {
-        std::uint16_t bytes;
-        std::memcpy(&bytes, p + 2 * i, 2);
-        return units[__builtin_bswap16(bytes)];
-    };
-    v = _mm_insert_epi16(v, unit(0), 0);
-    v = _mm_insert_epi16(v, unit(1), 1);
-    v = _mm_insert_epi16(v, unit(2), 2);
-    v = _mm_insert_epi16(v, unit(3), 3);
-    v = _mm_insert_epi16(v, unit(4), 4);
-    v = _mm_insert_epi16(v, unit(5), 5);
-    v = _mm_insert_epi16(v, unit(6), 6);
-    v = _mm_insert_epi16(v, unit(7), 7);
-    return v;
-}
-
 inline unsigned Movemask(__m256i v) {
     return unsigned(_mm256_movemask_epi8(v));
 }
 
-// Lead-range (81..FE) and trail (40..7E, 80..FE) bytes, 32 at a time, and the masks of
-// 64 bytes that counting needs.
+// The masks of 64 bytes that counting needs, 32 bytes at a time: lead-range bytes (81..FE),
+// trail bytes (40..7E, 80..FE) and zero bytes.
 struct Masks32 {
     static __m256i Load32(const Byte* p) {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -135,20 +96,6 @@ struct Masks32 {
 };
 
 struct Avx2 {
-    // Sixteen pairs: the bytes at even positions are leads and those at odd ones trails.
-    // Every lead/trail pair is in the table, so nothing else needs checking.
-    static bool Pairs32(const Byte* p, char* o) {
-        const __m256i v = Masks32::Load32(p);
-        const unsigned leads = Masks32::LeadRange32(v);
-        const unsigned trails = Masks32::Trail32(v);
-        if ((leads & 0x55555555u) != 0x55555555u || (trails & 0xAAAAAAAAu) != 0xAAAAAAAAu)
-            return false;
-        auto* out = reinterpret_cast<__m256i*>(o);
-        _mm256_storeu_si256(out, HexOfUnits(PairUnits8(p)));
-        _mm256_storeu_si256(out + 1, HexOfUnits(PairUnits8(p + 16)));
-        return true;
-    }
-
     static bool Count32(const Byte* p, std::size_t& bytes) {
         __m256i units;
         if (!ReadGroups32(p, units)) return false;
@@ -208,10 +155,6 @@ bool Supported() {
 
 std::size_t CountUnits(const unsigned char* p, const unsigned char*& end) {
     return CountUnitsBlocks<Masks32>(p, end);
-}
-
-void Encode(const unsigned char* p, const unsigned char* end, std::string& out) {
-    EncodeBlocks<Avx2>(p, end, out);
 }
 
 std::size_t CountBytes(const unsigned char* p, const unsigned char* end) {

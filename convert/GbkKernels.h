@@ -30,7 +30,6 @@ void ReserveExactly(std::string& out, std::size_t size);
 namespace avx2 {
 bool Supported();
 std::size_t CountUnits(const unsigned char* p, const unsigned char*& end);
-void Encode(const unsigned char* p, const unsigned char* end, std::string& out);
 std::size_t CountBytes(const unsigned char* p, const unsigned char* end);
 void Decode(const unsigned char* p, const unsigned char* end, std::string& out);
 }  // namespace avx2
@@ -250,17 +249,7 @@ inline void PutAsciiHex16(__m128i v, char* o) {
     _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(zeros, pairs1));
 }
 
-// No wider instruction set: every hook declines.
-struct NoWider {
-    static bool Pairs32(const Byte*, char*) { return false; }
-    static bool Count32(const Byte*, std::size_t&) { return false; }
-    static bool Decode32(const Byte*, char*&) { return false; }
-};
-
-// The SSE2 loop for text, with a hook for a wider instruction set: Wide::Pairs32 takes
-// sixteen lead/trail pairs when the 32 bytes at a character boundary are that.
-template <class Wide>
-void EncodeBlocks(const Byte* p, const Byte* end, std::string& out) {
+inline void EncodeSse2(const Byte* p, const Byte* end, std::string& out) {
     const std::uint32_t* pairHex = PairHex();
     Stage stage(out);
     while (p < end) {
@@ -278,10 +267,6 @@ void EncodeBlocks(const Byte* p, const Byte* end, std::string& out) {
                 stage.Advance(o + 4 * ascii);
                 continue;
             }
-        }
-        while (end - p >= 32 && o + 64 <= stage.Limit() && Wide::Pairs32(p, o)) {
-            p += 32;
-            o += 64;
         }
         // Eight pairs at a time: one vector test finds that sixteen bytes at a character
         // boundary are eight lead/trail pairs, and then each pair is one load and one
@@ -441,7 +426,12 @@ inline char* DecodeSixteen(const Byte* p, char* o) {
 }
 
 // The SSE2 loops for hex, with hooks for a wider instruction set: Wide::Count32 and
-// Wide::Decode32 take 32 characters when they can.
+// Wide::Decode32 take 32 characters when they can. NoWider declines every time.
+struct NoWider {
+    static bool Count32(const Byte*, std::size_t&) { return false; }
+    static bool Decode32(const Byte*, char*&) { return false; }
+};
+
 template <class Wide>
 std::size_t CountBytesBlocks(const Byte* p, const Byte* end) {
     std::size_t bytes = 0;
