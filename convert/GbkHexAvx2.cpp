@@ -9,54 +9,6 @@
 namespace BinHexTools::gbk {
 namespace {
 
-// Eight groups of four characters: sets `units` and returns true when all 32 are hex
-// digits. Each character is classified by its two nibbles through small tables: the high
-// nibble says digit (3) or letter (4 or 6), the low one which of those it can be.
-inline bool ReadGroups32(const Byte* p, __m256i& units) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i nibble = _mm256_set1_epi8(0x0F);
-    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
-    const __m256i low = _mm256_and_si256(v, nibble);
-    constexpr char kDigit = 1, kLetter = 2;
-    const __m256i highClass = _mm256_shuffle_epi8(
-        _mm256_setr_epi8(0, 0, 0, kDigit, kLetter, 0, kLetter, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                         kDigit, kLetter, 0, kLetter, 0, 0, 0, 0, 0, 0, 0, 0, 0),
-        high);
-    constexpr char kBoth = kDigit | kLetter;
-    const __m256i lowClass = _mm256_shuffle_epi8(
-        _mm256_setr_epi8(kDigit, kBoth, kBoth, kBoth, kBoth, kBoth, kBoth, kDigit, kDigit, kDigit,
-                         0, 0, 0, 0, 0, 0, kDigit, kBoth, kBoth, kBoth, kBoth, kBoth, kBoth, kDigit,
-                         kDigit, kDigit, 0, 0, 0, 0, 0, 0),
-        low);
-    const __m256i invalid =
-        _mm256_cmpeq_epi8(_mm256_and_si256(highClass, lowClass), _mm256_setzero_si256());
-    if (!_mm256_testz_si256(invalid, invalid)) return false;
-    // A letter's value is its low nibble + 9.
-    const __m256i values = _mm256_add_epi8(
-        low, _mm256_shuffle_epi8(_mm256_setr_epi8(0, 0, 0, 0, 9, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                  0, 0, 0, 9, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0),
-                                 high));
-    // Digit pairs to bytes (16 * first + second), byte pairs to units (256 * first + second).
-    const __m256i bytes = _mm256_maddubs_epi16(values, _mm256_set1_epi16(0x0110));
-    units = _mm256_madd_epi16(bytes, _mm256_set1_epi32(0x00010100));
-    return true;
-}
-
-inline unsigned PairMask8(__m256i units) {
-    __m256i in = _mm256_setzero_si256();
-    for (const UnitRange& r : kWholePairRanges) {
-        const __m256i above = _mm256_cmpgt_epi32(units, _mm256_set1_epi32(r.first - 1));
-        const __m256i below = _mm256_cmpgt_epi32(_mm256_set1_epi32(r.last + 1), units);
-        in = _mm256_or_si256(in, _mm256_and_si256(above, below));
-    }
-    return unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(in)));
-}
-
-inline unsigned AsciiMask8(__m256i units) {
-    return unsigned(_mm256_movemask_ps(
-        _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(0x80), units))));
-}
-
 // Bytes as signed values of b ^ 0x80, so that signed compares order them as unsigned.
 inline __m256i Flip32(__m256i v) {
     return _mm256_xor_si256(v, _mm256_set1_epi8(char(0x80)));
@@ -95,8 +47,38 @@ struct Masks32 {
     }
 };
 
-struct Avx2 {
-    static bool Count32(const Byte* p, std::size_t& bytes) {
+// A value the compiler must treat as unknown, so that it keeps a constant in a register
+// instead of building it again inside the loop (three instructions for each, every time).
+inline __m256i Opaque(__m256i v) {
+    asm("" : "+x"(v));
+    return v;
+}
+
+// Reading eight groups of hex at a time. The constants are made once per call of the loops.
+class Avx2 {
+  public:
+    Avx2()
+        : nibble_(Opaque(_mm256_set1_epi8(0x0F))),
+          highClass_(Opaque(Lanes(0, 0, 0, kDigit, kLetter, 0, kLetter, 0))),
+          lowClass_(Opaque(_mm256_setr_epi8(kDigit, kBoth, kBoth, kBoth, kBoth, kBoth, kBoth,
+                                            kDigit, kDigit, kDigit, 0, 0, 0, 0, 0, 0, kDigit, kBoth,
+                                            kBoth, kBoth, kBoth, kBoth, kBoth, kDigit, kDigit,
+                                            kDigit, 0, 0, 0, 0, 0, 0))),
+          letterValue_(Opaque(Lanes(0, 0, 0, 0, 9, 0, 9, 0))),
+          digitWeights_(Opaque(_mm256_set1_epi16(0x0110))),
+          byteWeights_(Opaque(_mm256_set1_epi32(0x00010100))),
+          asciiEnd_(Opaque(_mm256_set1_epi32(0x80))) {
+        for (std::size_t r = 0; r < std::size(kWholePairRanges); ++r) {
+            // u + (2^31 - first) is below INT_MIN + (last - first + 1), as a signed number,
+            // exactly when first <= u <= last: one add and one compare per range.
+            const UnitRange range = kWholePairRanges[r];
+            toSigned_[r] = Opaque(_mm256_set1_epi32(int(0x80000000u - range.first)));
+            signedEnd_[r] =
+                Opaque(_mm256_set1_epi32(int(0x80000000u + (range.last - range.first + 1))));
+        }
+    }
+
+    bool Count32(const Byte* p, std::size_t& bytes) const {
         __m256i units;
         if (!ReadGroups32(p, units)) return false;
         // Known pairs take two bytes and ASCII one; only the others need the table.
@@ -113,7 +95,7 @@ struct Avx2 {
         return true;
     }
 
-    static bool Decode32(const Byte* p, char*& o) {
+    bool Decode32(const Byte* p, char*& o) const {
         __m256i units;
         if (!ReadGroups32(p, units)) return false;
         alignas(32) std::uint32_t u[8];
@@ -143,6 +125,52 @@ struct Avx2 {
         o = PutKnownLengths<8>(u, PairsOf<8>(u, pairs, ~(pairs | ascii) & 0xFF), o);
         return true;
     }
+
+  private:
+    static constexpr char kDigit = 1, kLetter = 2, kBoth = kDigit | kLetter;
+
+    // A table of 16 bytes in both halves, of which the first eight are given.
+    static __m256i Lanes(char b0, char b1, char b2, char b3, char b4, char b5, char b6, char b7) {
+        return _mm256_setr_epi8(b0, b1, b2, b3, b4, b5, b6, b7, 0, 0, 0, 0, 0, 0, 0, 0, b0, b1, b2,
+                                b3, b4, b5, b6, b7, 0, 0, 0, 0, 0, 0, 0, 0);
+    }
+
+    // Eight groups of four characters: sets `units` and returns true when all 32 are hex
+    // digits. Each character is classified by its two nibbles through small tables: the
+    // high nibble says digit (3) or letter (4 or 6), the low one which of those it can be.
+    bool ReadGroups32(const Byte* p, __m256i& units) const {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble_);
+        const __m256i low = _mm256_and_si256(v, nibble_);
+        const __m256i classes = _mm256_and_si256(_mm256_shuffle_epi8(highClass_, high),
+                                                 _mm256_shuffle_epi8(lowClass_, low));
+        const __m256i invalid = _mm256_cmpeq_epi8(classes, _mm256_setzero_si256());
+        if (!_mm256_testz_si256(invalid, invalid)) return false;
+        // A letter's value is its low nibble + 9.
+        const __m256i values = _mm256_add_epi8(low, _mm256_shuffle_epi8(letterValue_, high));
+        // Digit pairs to bytes (16 * first + second), byte pairs to units (256 * first +
+        // second).
+        units = _mm256_madd_epi16(_mm256_maddubs_epi16(values, digitWeights_), byteWeights_);
+        return true;
+    }
+
+    // Units in kWholePairRanges.
+    unsigned PairMask8(__m256i units) const {
+        __m256i in = _mm256_setzero_si256();
+        for (std::size_t r = 0; r < std::size(kWholePairRanges); ++r) {
+            const __m256i biased = _mm256_add_epi32(units, toSigned_[r]);
+            in = _mm256_or_si256(in, _mm256_cmpgt_epi32(signedEnd_[r], biased));
+        }
+        return unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(in)));
+    }
+
+    unsigned AsciiMask8(__m256i units) const {
+        return unsigned(
+            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(asciiEnd_, units))));
+    }
+
+    __m256i nibble_, highClass_, lowClass_, letterValue_, digitWeights_, byteWeights_, asciiEnd_;
+    __m256i toSigned_[std::size(kWholePairRanges)], signedEnd_[std::size(kWholePairRanges)];
 };
 
 }  // namespace

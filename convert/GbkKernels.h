@@ -428,15 +428,16 @@ inline char* DecodeSixteen(const Byte* p, char* o) {
 // The SSE2 loops for hex, with hooks for a wider instruction set: Wide::Count32 and
 // Wide::Decode32 take 32 characters when they can. NoWider declines every time.
 struct NoWider {
-    static bool Count32(const Byte*, std::size_t&) { return false; }
-    static bool Decode32(const Byte*, char*&) { return false; }
+    bool Count32(const Byte*, std::size_t&) const { return false; }
+    bool Decode32(const Byte*, char*&) const { return false; }
 };
 
 template <class Wide>
 std::size_t CountBytesBlocks(const Byte* p, const Byte* end) {
+    const Wide wide;
     std::size_t bytes = 0;
     for (; end - p >= 32; p += 32) {
-        if (!Wide::Count32(p, bytes)) bytes += CountSixteen(p) + CountSixteen(p + 16);
+        if (!wide.Count32(p, bytes)) bytes += CountSixteen(p) + CountSixteen(p + 16);
     }
     for (; end - p >= 16; p += 16)
         bytes += CountSixteen(p);
@@ -445,11 +446,12 @@ std::size_t CountBytesBlocks(const Byte* p, const Byte* end) {
 
 template <class Wide>
 void DecodeBlocks(const Byte* p, const Byte* end, std::string& out) {
+    const Wide wide;
     Stage stage(out);
     for (; end - p >= 32; p += 32) {
         stage.Room();
         char* o = stage.At();
-        if (!Wide::Decode32(p, o)) o = DecodeSixteen(p + 16, DecodeSixteen(p, o));
+        if (!wide.Decode32(p, o)) o = DecodeSixteen(p + 16, DecodeSixteen(p, o));
         stage.Advance(o);
     }
     for (; end - p >= 16; p += 16) {
