@@ -10,9 +10,11 @@ namespace BinHexTools::gbk {
 namespace {
 
 struct PairHexTable {
-    std::uint32_t digits[(cp936::kLastLead - cp936::kFirstLead + 1) * 256];
+    static constexpr std::size_t kPairs = (cp936::kLastLead - cp936::kFirstLead + 1) * 256;
+    static_assert(kPairs <= kPairIndexMask + 1);
+    std::uint32_t digits[kPairIndexMask + 1] = {};
     PairHexTable() {
-        for (std::size_t i = 0; i < std::size(digits); ++i) {
+        for (std::size_t i = 0; i < kPairs; ++i) {
             const char16_t unit = cp936::kPairToUnit[i];
             digits[i] = unit == 0 ? 0 : HexDigitsOf(unit);
         }

@@ -20,7 +20,9 @@ namespace BinHexTools::gbk {
 namespace cp936 = platform::cp936;
 
 // The four hex digits of each pair's unit, indexed like kPairToUnit; zero where the trail
-// is not one. One load per character, and its zero test doubles as the trail check.
+// is not one. One load per character, and its zero test doubles as the trail check. The
+// table has kPairIndexMask + 1 entries, so that any index masked with it is inside.
+inline constexpr unsigned kPairIndexMask = 0x7FFF;
 const std::uint32_t* PairHex();
 
 // Reserves the result at its exact size.
@@ -268,38 +270,31 @@ inline void EncodeSse2(const Byte* p, const Byte* end, std::string& out) {
                 continue;
             }
         }
-        // Eight pairs at a time: one vector test finds that sixteen bytes at a character
-        // boundary are eight lead/trail pairs, and then each pair is one load and one
-        // store with no test of its own.
+        // Eight pairs at a time. One vector test gives the number of whole pairs at the front
+        // of sixteen bytes; all eight are written, from indices kept inside the table, and the
+        // output keeps the whole ones. No branch per pair, and none to mispredict at the end
+        // of a run of pairs but the loop's own.
         while (end - p >= 16 && o + 32 <= stage.Limit()) {
             const __m128i v = Load(p);
-            if ((LeadMask16(v) & 0x5555) != 0x5555 || (TrailMask16(v) & 0xAAAA) != 0xAAAA) break;
+            const unsigned whole = LeadMask16(v) & (TrailMask16(v) >> 1) & 0x5555;
 #pragma GCC unroll 8
             for (int i = 0; i < 8; ++i) {
                 std::uint16_t bytes;
                 std::memcpy(&bytes, p + 2 * i, 2);
-                const std::uint32_t digits = pairHex[unsigned(__builtin_bswap16(bytes)) - 0x8100u];
-                std::memcpy(o + 4 * i, &digits, 4);
+                const unsigned index =
+                    (unsigned(__builtin_bswap16(bytes)) - 0x8100u) & kPairIndexMask;
+                std::memcpy(o + 4 * i, &pairHex[index], 4);
             }
-            p += 16;
-            o += 32;
-        }
-        // Pairs, four at a time while input and buffer have room for four. Loading both
-        // bytes as lead * 256 + trail - 0x8100 checks the lead with one compare and finds
-        // the pair's digits; the digits' zero test checks the trail.
-        while (end - p >= 8 && o + 16 <= stage.Limit()) {
-            std::uint32_t digits[4] = {};
-            int pairs = 0;
-            for (; pairs < 4; ++pairs) {
-                std::uint16_t bytes;
-                std::memcpy(&bytes, p + 2 * pairs, 2);
-                const unsigned index = unsigned(__builtin_bswap16(bytes)) - 0x8100u;
-                if (index >= 0x7E00u || (digits[pairs] = pairHex[index]) == 0) break;
+            const unsigned pairs = unsigned(std::countr_zero((~whole & 0x5555) | 0x10000)) / 2;
+            // Tested rather than added, so that the next block's loads wait for no mask.
+            if (pairs == 8) {
+                p += 16;
+                o += 32;
+                continue;
             }
-            std::memcpy(o, digits, 4 * sizeof digits[0]);
-            o += 4 * pairs;
             p += 2 * pairs;
-            if (pairs < 4) break;
+            o += 4 * pairs;
+            break;
         }
         // The character that stopped the pairs, then back to the blocks: a line end in
         // Chinese text must not leave the rest of the next line to this slow path.
