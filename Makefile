@@ -35,7 +35,9 @@ bench:
 	cmake -S . -G Ninja -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DBINHEX_WERROR=ON \
 	  -DBINHEX_BUILD_BENCH=ON -DBINHEX_BUILD_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-bench -j $(JOBS)
-	taskset -c 0 $(BUILD)-bench/bench/conversion_bench --benchmark_min_time=0.2
+	taskset -c 0 $(BUILD)-bench/bench/conversion_bench --benchmark_min_time=0.1 \
+	  --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+	  --benchmark_display_aggregates_only=true
 	QT_LOGGING_RULES='*.warning=false' taskset -c 0 $(BUILD)-bench/bench/startup_bench \
 	  $(BUILD)-bench/bench/startup_gb2unicode $(BUILD)-bench/bench/startup_empty 30
 	bench/cli_bench.sh $(BUILD)-bench

@@ -146,7 +146,12 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            std::string name = run.benchmark_name();
+            // With repetitions (interleaved, so that a minute in which the machine runs
+            // slower moves no ratio) the median stands for the row; without, the one run.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+            if (!median && !single) continue;
+            std::string name = run.run_name.str();
             const std::string manual = "/manual_time";
             if (name.ends_with(manual)) name.resize(name.size() - manual.size());
             const auto at = name.rfind('/');
@@ -172,8 +177,9 @@ std::string CpuName() {
 void PrintSummary() {
     std::printf("\nCPU: %s\n", CpuName().c_str());
     std::printf(
-        "MB/s of input; (x) is how many times faster ours is. heap+ is the peak heap of\n"
-        "one call beyond its result. 8MB/256KB is the time ratio (32x the input).\n\n");
+        "MB/s of input, the median of the repetitions; (x) is how many times faster ours is.\n"
+        "heap+ is the peak heap of one call beyond its result. 8MB/256KB is the time ratio\n"
+        "(32x the input).\n\n");
     std::printf(
         "| direction | corpus  | size   |   ours MB/s | iconv MB/s (x)   | ICU MB/s (x)     "
         "| literal MB/s (x)  | heap+ B | 8MB/256KB |\n");
