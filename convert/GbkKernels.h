@@ -324,10 +324,6 @@ inline bool ReadGroups16(const Byte* p, __m128i& units) {
     return true;
 }
 
-inline bool AllAscii(__m128i units) {
-    return _mm_movemask_epi8(_mm_cmpgt_epi32(units, _mm_set1_epi32(0x7F))) == 0;
-}
-
 // Units in kWholePairRanges: pairs, whose lengths need no table.
 inline unsigned PairMask(__m128i units) {
     __m128i in = _mm_setzero_si128();
