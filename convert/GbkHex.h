@@ -11,12 +11,14 @@ enum class Path { Scalar, Sse2, Avx2 };
 
 // Ranges of units that code page 936 holds in full, each unit as a lead/trail pair, so that
 // reading hex takes their lengths without the table: the CJK Unified Ideographs, the
-// full-width forms (，！？；：…) and the first ideographic punctuation (　、。).
+// full-width forms (，！？；：…), the first ideographic punctuation (　、。) and the double
+// quotation marks (“”), the punctuation of nearly every Chinese sentence. Each range costs
+// every block of hex two vector operations.
 struct UnitRange {
     char16_t first, last;
 };
 inline constexpr UnitRange kWholePairRanges[] = {
-    {0x4E00, 0x9FA5}, {0xFF01, 0xFF5E}, {0x3000, 0x3002}};
+    {0x4E00, 0x9FA5}, {0xFF01, 0xFF5E}, {0x3000, 0x3002}, {0x201C, 0x201D}};
 
 // The fastest path this machine runs, and whether it runs a given one (AVX2 is checked
 // at run time).
