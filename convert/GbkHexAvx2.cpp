@@ -99,17 +99,6 @@ class Avx2 {
         __m256i units;
         if (!ReadGroups32(p, units)) return false;
         alignas(32) std::uint32_t u[8];
-        const unsigned pairs = PairMask8(units);
-        if (pairs == 0xFF) {
-            // Eight table loads: on the CPUs measured, a gather is slower than these.
-            _mm256_store_si256(reinterpret_cast<__m256i*>(u), units);
-            for (int g = 0; g < 8; ++g, o += 2) {
-                const std::uint16_t bytes =
-                    __builtin_bswap16(cp936::kUnitToBytes[u[g]]);  // lead first
-                std::memcpy(o, &bytes, 2);
-            }
-            return true;
-        }
         const unsigned ascii = AsciiMask8(units);
         if (ascii == 0xFF) {
             const __m256i words = _mm256_packus_epi32(units, units);
@@ -119,6 +108,17 @@ class Avx2 {
             std::memcpy(o, &low, 4);
             std::memcpy(o + 4, &high, 4);
             o += 8;
+            return true;
+        }
+        const unsigned pairs = PairMask8(units);
+        if (pairs == 0xFF) {
+            // Eight table loads: on the CPUs measured, a gather is slower than these.
+            _mm256_store_si256(reinterpret_cast<__m256i*>(u), units);
+            for (int g = 0; g < 8; ++g, o += 2) {
+                const std::uint16_t bytes =
+                    __builtin_bswap16(cp936::kUnitToBytes[u[g]]);  // lead first
+                std::memcpy(o, &bytes, 2);
+            }
             return true;
         }
         _mm256_store_si256(reinterpret_cast<__m256i*>(u), units);
