@@ -122,7 +122,7 @@ class Avx2 {
             return true;
         }
         _mm256_store_si256(reinterpret_cast<__m256i*>(u), units);
-        o = PutKnownLengths<8>(u, PairsOf<8>(u, pairs, ~(pairs | ascii) & 0xFF), o);
+        o = PutKnownLengths<8>(u, PairsOf(u, pairs, ~(pairs | ascii) & 0xFF), o);
         return true;
     }
 

@@ -375,9 +375,8 @@ inline char* PutKnownLengths(const std::uint32_t* u, unsigned two, char* o) {
     return o;
 }
 
-// Which of N units make a pair: those of the whole-pair ranges, and from the table those
-// that are neither in them nor ASCII (rare in most text).
-template <unsigned N>
+// Which units make a pair: those of the whole-pair ranges, and from the table those that
+// are neither in them nor ASCII (rare in most text).
 inline unsigned PairsOf(const std::uint32_t* u, unsigned wholePairs, unsigned others) {
     for (; others != 0; others &= others - 1) {
         const unsigned g = unsigned(std::countr_zero(others));
@@ -413,7 +412,7 @@ inline char* DecodeSixteen(const Byte* p, char* o) {
         return o + 4;
     }
     _mm_store_si128(reinterpret_cast<__m128i*>(u), units);
-    return PutKnownLengths<4>(u, PairsOf<4>(u, pairs, ~(pairs | ascii) & 0xF), o);
+    return PutKnownLengths<4>(u, PairsOf(u, pairs, ~(pairs | ascii) & 0xF), o);
 }
 
 // The SSE2 loops for hex, with hooks for a wider instruction set: Wide::Count32 and
