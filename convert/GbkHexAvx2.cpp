@@ -78,6 +78,26 @@ class Avx2 {
         }
     }
 
+    // Sixteen groups with one test of the digits and one sum of the lengths.
+    bool Count64(const Byte* p, std::size_t& bytes) const {
+        __m256i first, second;
+        const __m256i invalid = _mm256_or_si256(Values32(p, first), Values32(p + 32, second));
+        if (!_mm256_testz_si256(invalid, invalid)) return false;
+        const __m256i units[2] = {Units(first), Units(second)};
+        const unsigned pairs = PairMask8(units[0]) | PairMask8(units[1]) << 8;
+        unsigned others = ~(pairs | AsciiMask8(units[0]) | AsciiMask8(units[1]) << 8) & 0xFFFF;
+        bytes += 16 + unsigned(std::popcount(pairs)) - unsigned(std::popcount(others));
+        if (others != 0) {
+            alignas(32) std::uint32_t u[16];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(u), units[0]);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(u + 8), units[1]);
+            for (; others != 0; others &= others - 1) {
+                bytes += UnitLength(char16_t(u[std::countr_zero(others)]));
+            }
+        }
+        return true;
+    }
+
     bool Count32(const Byte* p, std::size_t& bytes) const {
         __m256i units;
         if (!ReadGroups32(p, units)) return false;
@@ -139,19 +159,28 @@ class Avx2 {
     // digits. Each character is classified by its two nibbles through small tables: the
     // high nibble says digit (3) or letter (4 or 6), the low one which of those it can be.
     bool ReadGroups32(const Byte* p, __m256i& units) const {
+        __m256i values;
+        const __m256i invalid = Values32(p, values);
+        if (!_mm256_testz_si256(invalid, invalid)) return false;
+        units = Units(values);
+        return true;
+    }
+
+    // The digit values of 32 characters; returns a mask of those that are not hex digits.
+    __m256i Values32(const Byte* p, __m256i& values) const {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble_);
         const __m256i low = _mm256_and_si256(v, nibble_);
         const __m256i classes = _mm256_and_si256(_mm256_shuffle_epi8(highClass_, high),
                                                  _mm256_shuffle_epi8(lowClass_, low));
-        const __m256i invalid = _mm256_cmpeq_epi8(classes, _mm256_setzero_si256());
-        if (!_mm256_testz_si256(invalid, invalid)) return false;
         // A letter's value is its low nibble + 9.
-        const __m256i values = _mm256_add_epi8(low, _mm256_shuffle_epi8(letterValue_, high));
-        // Digit pairs to bytes (16 * first + second), byte pairs to units (256 * first +
-        // second).
-        units = _mm256_madd_epi16(_mm256_maddubs_epi16(values, digitWeights_), byteWeights_);
-        return true;
+        values = _mm256_add_epi8(low, _mm256_shuffle_epi8(letterValue_, high));
+        return _mm256_cmpeq_epi8(classes, _mm256_setzero_si256());
+    }
+
+    // Digit pairs to bytes (16 * first + second), byte pairs to units (256 * first + second).
+    __m256i Units(__m256i values) const {
+        return _mm256_madd_epi16(_mm256_maddubs_epi16(values, digitWeights_), byteWeights_);
     }
 
     // Units in kWholePairRanges.

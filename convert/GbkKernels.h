@@ -418,6 +418,7 @@ inline char* DecodeSixteen(const Byte* p, char* o) {
 // The SSE2 loops for hex, with hooks for a wider instruction set: Wide::Count32 and
 // Wide::Decode32 take 32 characters when they can. NoWider declines every time.
 struct NoWider {
+    bool Count64(const Byte*, std::size_t&) const { return false; }
     bool Count32(const Byte*, std::size_t&) const { return false; }
     bool Decode32(const Byte*, char*&) const { return false; }
 };
@@ -426,9 +427,17 @@ template <class Wide>
 std::size_t CountBytesBlocks(const Byte* p, const Byte* end) {
     const Wide wide;
     std::size_t bytes = 0;
-    for (; end - p >= 32; p += 32) {
-        if (!wide.Count32(p, bytes)) bytes += CountSixteen(p) + CountSixteen(p + 16);
+    auto count32 = [&](const Byte* at) {
+        if (!wide.Count32(at, bytes)) bytes += CountSixteen(at) + CountSixteen(at + 16);
+    };
+    for (; end - p >= 64; p += 64) {
+        if (!wide.Count64(p, bytes)) {
+            count32(p);
+            count32(p + 32);
+        }
     }
+    for (; end - p >= 32; p += 32)
+        count32(p);
     for (; end - p >= 16; p += 16)
         bytes += CountSixteen(p);
     return bytes + CountBytesScalar(p, end);
