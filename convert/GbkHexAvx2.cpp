@@ -115,11 +115,39 @@ class Avx2 {
         return true;
     }
 
+    // Sixteen groups with one test of the digits; sixteen ASCII units are packed at once.
+    bool Decode64(const Byte* p, char*& o) const {
+        __m256i first, second;
+        const __m256i invalid = _mm256_or_si256(Values32(p, first), Values32(p + 32, second));
+        if (!_mm256_testz_si256(invalid, invalid)) return false;
+        first = Units(first);
+        second = Units(second);
+        const unsigned ascii = AsciiMask8(first), asciiSecond = AsciiMask8(second);
+        if ((ascii & asciiSecond) == 0xFF) {
+            // Units 0-3 8-11 4-7 12-15 as words, put in order, then as bytes.
+            const __m256i words =
+                _mm256_permute4x64_epi64(_mm256_packus_epi32(first, second), 0xD8);
+            const __m256i bytes = _mm256_packus_epi16(words, words);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(bytes));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 8), _mm256_extracti128_si256(bytes, 1));
+            o += 16;
+            return true;
+        }
+        o = PutEight(first, ascii, o);
+        o = PutEight(second, asciiSecond, o);
+        return true;
+    }
+
     bool Decode32(const Byte* p, char*& o) const {
         __m256i units;
         if (!ReadGroups32(p, units)) return false;
-        alignas(32) std::uint32_t u[8];
-        const unsigned ascii = AsciiMask8(units);
+        o = PutEight(units, AsciiMask8(units), o);
+        return true;
+    }
+
+  private:
+    // The bytes of eight units, `ascii` marking those below 80.
+    char* PutEight(__m256i units, unsigned ascii, char* o) const {
         if (ascii == 0xFF) {
             const __m256i words = _mm256_packus_epi32(units, units);
             const __m256i bytes = _mm256_packus_epi16(words, words);
@@ -127,26 +155,23 @@ class Avx2 {
             const std::uint32_t high = std::uint32_t(_mm256_extract_epi32(bytes, 4));
             std::memcpy(o, &low, 4);
             std::memcpy(o + 4, &high, 4);
-            o += 8;
-            return true;
+            return o + 8;
         }
+        alignas(32) std::uint32_t u[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(u), units);
         const unsigned pairs = PairMask8(units);
         if (pairs == 0xFF) {
             // Eight table loads: on the CPUs measured, a gather is slower than these.
-            _mm256_store_si256(reinterpret_cast<__m256i*>(u), units);
             for (int g = 0; g < 8; ++g, o += 2) {
                 const std::uint16_t bytes =
                     __builtin_bswap16(cp936::kUnitToBytes[u[g]]);  // lead first
                 std::memcpy(o, &bytes, 2);
             }
-            return true;
+            return o;
         }
-        _mm256_store_si256(reinterpret_cast<__m256i*>(u), units);
-        o = PutKnownLengths<8>(u, PairsOf(u, pairs, ~(pairs | ascii) & 0xFF), o);
-        return true;
+        return PutKnownLengths<8>(u, PairsOf(u, pairs, ~(pairs | ascii) & 0xFF), o);
     }
 
-  private:
     static constexpr char kDigit = 1, kLetter = 2, kBoth = kDigit | kLetter;
 
     // A table of 16 bytes in both halves, of which the first eight are given.

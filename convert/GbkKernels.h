@@ -419,6 +419,7 @@ inline char* DecodeSixteen(const Byte* p, char* o) {
 // Wide::Decode32 take 32 characters when they can. NoWider declines every time.
 struct NoWider {
     bool Count64(const Byte*, std::size_t&) const { return false; }
+    bool Decode64(const Byte*, char*&) const { return false; }
     bool Count32(const Byte*, std::size_t&) const { return false; }
     bool Decode32(const Byte*, char*&) const { return false; }
 };
@@ -447,11 +448,19 @@ template <class Wide>
 void DecodeBlocks(const Byte* p, const Byte* end, std::string& out) {
     const Wide wide;
     Stage stage(out);
-    for (; end - p >= 32; p += 32) {
+    auto decode32 = [&](const Byte* at, char* o) {
+        if (!wide.Decode32(at, o)) o = DecodeSixteen(at + 16, DecodeSixteen(at, o));
+        return o;
+    };
+    for (; end - p >= 64; p += 64) {
         stage.Room();
         char* o = stage.At();
-        if (!wide.Decode32(p, o)) o = DecodeSixteen(p + 16, DecodeSixteen(p, o));
+        if (!wide.Decode64(p, o)) o = decode32(p + 32, decode32(p, o));
         stage.Advance(o);
+    }
+    for (; end - p >= 32; p += 32) {
+        stage.Room();
+        stage.Advance(decode32(p, stage.At()));
     }
     for (; end - p >= 16; p += 16) {
         stage.Room();
