@@ -159,13 +159,20 @@ class Avx2 {
         }
         alignas(32) std::uint32_t u[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(u), units);
+        // Read back from memory: the loads go to the load ports, where taking each lane out
+        // of the register would queue on the one shuffle port.
+        asm("" : "+m"(u));
         const unsigned pairs = PairMask8(units);
         if (pairs == 0xFF) {
-            // Eight table loads: on the CPUs measured, a gather is slower than these.
-            for (int g = 0; g < 8; ++g, o += 2) {
-                const std::uint16_t bytes =
-                    __builtin_bswap16(cp936::kUnitToBytes[u[g]]);  // lead first
-                std::memcpy(o, &bytes, 2);
+            // Eight table loads (on the CPUs measured, a gather is slower than these), lead
+            // first, put together as two words.
+            for (int half = 0; half < 8; half += 4, o += 8) {
+                std::uint64_t word = 0;
+                for (int g = 0; g < 4; ++g) {
+                    const std::uint16_t bytes = cp936::kUnitToBytes[u[half + g]];
+                    word |= std::uint64_t(__builtin_bswap16(bytes)) << (16 * g);
+                }
+                std::memcpy(o, &word, 8);
             }
             return o;
         }
