@@ -38,7 +38,6 @@ bench:
 	taskset -c 0 $(BUILD)-bench/bench/conversion_bench --benchmark_min_time=0.1 \
 	  --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
 	  --benchmark_display_aggregates_only=true
-	taskset -c 0 $(BUILD)-bench/bench/result_floor
 	QT_LOGGING_RULES='*.warning=false' taskset -c 0 $(BUILD)-bench/bench/startup_bench \
 	  $(BUILD)-bench/bench/startup_gb2unicode $(BUILD)-bench/bench/startup_empty 30
 	bench/cli_bench.sh $(BUILD)-bench

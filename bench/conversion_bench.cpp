@@ -3,11 +3,13 @@
 // Prints Google Benchmark's lines, then one summary table.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -61,6 +63,21 @@ const char* SizeName(std::size_t size) {
 peers::Iconv gIconv;
 peers::Icu gIcu;
 
+// The least any conversion returning a fresh std::string of `size` bytes can do: read the
+// input once, allocate the string and write each byte once, with the same huge-page advice
+// as ours.
+std::string Floor(const std::string& input, std::size_t size) {
+    benchmark::DoNotOptimize(std::memchr(input.data(), 1, input.size()));  // no 01 in the corpora
+    std::string out;
+    out.reserve(size);
+    constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(out.data()) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(out.data()) + size) & ~(kHuge - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    out.resize(size, '0');
+    return out;
+}
+
 // Times one call per iteration. The argument is the caller's own string, copied before the
 // clock starts and moved in, as the window passes its text; the result's destruction is
 // timed. Peers take a const reference and need no copy.
@@ -113,6 +130,12 @@ void RegisterAll() {
             Register(
                 "encode", kind, size, "ours",
                 [](std::string s) { return BinHexTools::StrToUnicodeHex(std::move(s)); }, text);
+            Register(
+                "encode", kind, size, "floor",
+                [n = expectedHex.size()](const std::string& s) { return Floor(s, n); }, text);
+            Register(
+                "decode", kind, size, "floor",
+                [n = back.size()](const std::string& s) { return Floor(s, n); }, hex);
             Register(
                 "encode", kind, size, "iconv",
                 [](const std::string& s) { return gIconv.Encode(s); }, text);
@@ -178,14 +201,15 @@ void PrintSummary() {
     std::printf("\nCPU: %s\n", CpuName().c_str());
     std::printf(
         "MB/s of input, the median of the repetitions; (x) is how many times faster ours is.\n"
+        "floor: reading the input once and writing a fresh result of the same size once.\n"
         "heap+ is the peak heap of one call beyond its result. 8MB/256KB is the time ratio\n"
         "(32x the input).\n\n");
     std::printf(
-        "| direction | corpus  | size   |   ours MB/s | iconv MB/s (x)   | ICU MB/s (x)     "
-        "| literal MB/s (x)  | heap+ B | 8MB/256KB |\n");
+        "| direction | corpus  | size   |   ours MB/s | floor MB/s (x)   | iconv MB/s (x)   "
+        "| ICU MB/s (x)     | literal MB/s (x)  | heap+ B | 8MB/256KB |\n");
     std::printf(
         "|-----------|---------|--------|------------:|------------------|------------------"
-        "|-------------------|--------:|----------:|\n");
+        "|------------------|-------------------|--------:|----------:|\n");
     for (const char* direction : {"encode", "decode"}) {
         for (Kind kind : {Kind::Ascii, Kind::Chinese, Kind::Mixed}) {
             for (std::size_t size : kSizes) {
@@ -197,8 +221,8 @@ void PrintSummary() {
                     const auto it = f.find(impl);
                     if (it == f.end() || it->second.mbps == 0)
                         return std::string("n/a (quadratic)");
-                    std::snprintf(cell, sizeof cell, "%7.0f (%5.1fx)", it->second.mbps,
-                                  ours / it->second.mbps);
+                    std::snprintf(cell, sizeof cell, "%7.0f (%5.*fx)", it->second.mbps,
+                                  ours < it->second.mbps ? 2 : 1, ours / it->second.mbps);
                     return std::string(cell);
                 };
                 std::string linear = "";
@@ -210,9 +234,11 @@ void PrintSummary() {
                     linear = cell;
                 }
                 std::printf(
-                    "| %-9s | %-7s | %-6s | %11.0f | %-16s | %-16s | %-17s | %7lld | %9s |\n",
-                    direction, corpus::Name(kind), SizeName(size), ours, peer("iconv").c_str(),
-                    peer("icu").c_str(), peer("literal").c_str(), gHeap[row], linear.c_str());
+                    "| %-9s | %-7s | %-6s | %11.0f | %-16s | %-16s | %-16s | %-17s | %7lld | %9s "
+                    "|\n",
+                    direction, corpus::Name(kind), SizeName(size), ours, peer("floor").c_str(),
+                    peer("iconv").c_str(), peer("icu").c_str(), peer("literal").c_str(), gHeap[row],
+                    linear.c_str());
             }
         }
     }
