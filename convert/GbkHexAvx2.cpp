@@ -84,34 +84,32 @@ class Avx2 {
         const __m256i invalid = _mm256_or_si256(Values32(p, first), Values32(p + 32, second));
         if (!_mm256_testz_si256(invalid, invalid)) return false;
         const __m256i units[2] = {Units(first), Units(second)};
-        const unsigned pairs = PairMask8(units[0]) | PairMask8(units[1]) << 8;
-        unsigned others = ~(pairs | AsciiMask8(units[0]) | AsciiMask8(units[1]) << 8) & 0xFFFF;
-        bytes += 16 + unsigned(std::popcount(pairs)) - unsigned(std::popcount(others));
+        unsigned pairs = PairMask8(units[0]) | PairMask8(units[1]) << 8;
+        const unsigned others =
+            ~(pairs | AsciiMask8(units[0]) | AsciiMask8(units[1]) << 8) & 0xFFFF;
         if (others != 0) {
             alignas(32) std::uint32_t u[16];
             _mm256_store_si256(reinterpret_cast<__m256i*>(u), units[0]);
             _mm256_store_si256(reinterpret_cast<__m256i*>(u + 8), units[1]);
-            for (; others != 0; others &= others - 1) {
-                bytes += UnitLength(char16_t(u[std::countr_zero(others)]));
-            }
+            pairs = PairsOf(u, pairs, others);
         }
+        bytes += 16 + unsigned(std::popcount(pairs));
         return true;
     }
 
     bool Count32(const Byte* p, std::size_t& bytes) const {
         __m256i units;
         if (!ReadGroups32(p, units)) return false;
-        // Known pairs take two bytes and ASCII one; only the others need the table.
-        const unsigned pairs = PairMask8(units);
-        unsigned others = ~(pairs | AsciiMask8(units)) & 0xFF;
-        bytes += 8 + unsigned(std::popcount(pairs)) - unsigned(std::popcount(others));
+        // A byte each, and one more for each pair; only units that are neither ASCII nor in
+        // a whole-pair range need the table.
+        unsigned pairs = PairMask8(units);
+        const unsigned others = ~(pairs | AsciiMask8(units)) & 0xFF;
         if (others != 0) {
             alignas(32) std::uint32_t u[8];
             _mm256_store_si256(reinterpret_cast<__m256i*>(u), units);
-            for (; others != 0; others &= others - 1) {
-                bytes += UnitLength(char16_t(u[std::countr_zero(others)]));
-            }
+            pairs = PairsOf(u, pairs, others);
         }
+        bytes += 8 + unsigned(std::popcount(pairs));
         return true;
     }
 

@@ -340,22 +340,30 @@ inline unsigned AsciiMask(__m128i units) {
         _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(_mm_set1_epi32(0x80), units))));
 }
 
+// Which units make a pair: those of the whole-pair ranges, and from the table those that
+// are neither in them nor ASCII (rare in most text).
+inline unsigned PairsOf(const std::uint32_t* u, unsigned wholePairs, unsigned others) {
+    for (; others != 0; others &= others - 1) {
+        const unsigned g = unsigned(std::countr_zero(others));
+        wholePairs |= unsigned(UnitLength(char16_t(u[g])) == 2) << g;
+    }
+    return wholePairs;
+}
+
 // Sixteen characters of hex: four groups.
 inline std::size_t CountSixteen(const Byte* p) {
     __m128i units;
     if (!ReadGroups16(p, units)) return CountBytesScalar(p, p + 16);
-    // Known pairs take two bytes and ASCII one; only the others need the table.
-    const unsigned pairs = PairMask(units);
-    unsigned others = ~(pairs | AsciiMask(units)) & 0xF;
-    std::size_t bytes = 4 + unsigned(std::popcount(pairs)) - unsigned(std::popcount(others));
+    // A byte each, and one more for each pair; only units that are neither ASCII nor in a
+    // whole-pair range need the table.
+    unsigned pairs = PairMask(units);
+    const unsigned others = ~(pairs | AsciiMask(units)) & 0xF;
     if (others != 0) {
         alignas(16) std::uint32_t u[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(u), units);
-        for (; others != 0; others &= others - 1) {
-            bytes += UnitLength(char16_t(u[std::countr_zero(others)]));
-        }
+        pairs = PairsOf(u, pairs, others);
     }
-    return bytes;
+    return 4 + unsigned(std::popcount(pairs));
 }
 
 // Units known to be hex, with `two` marking those that make a pair: their bytes, lead
@@ -373,16 +381,6 @@ inline char* PutKnownLengths(const std::uint32_t* u, unsigned two, char* o) {
         o += 1 + unsigned(pair);
     }
     return o;
-}
-
-// Which units make a pair: those of the whole-pair ranges, and from the table those that
-// are neither in them nor ASCII (rare in most text).
-inline unsigned PairsOf(const std::uint32_t* u, unsigned wholePairs, unsigned others) {
-    for (; others != 0; others &= others - 1) {
-        const unsigned g = unsigned(std::countr_zero(others));
-        wholePairs |= unsigned(UnitLength(char16_t(u[g])) == 2) << g;
-    }
-    return wholePairs;
 }
 
 inline char* DecodeSixteen(const Byte* p, char* o) {
