@@ -10,13 +10,16 @@ namespace BinHexTools::gbk {
 namespace {
 
 struct PairHexTable {
-    static constexpr std::size_t kPairs = (cp936::kLastLead - cp936::kFirstLead + 1) * 256;
-    static_assert(kPairs <= kPairIndexMask + 1);
-    std::uint32_t digits[kPairIndexMask + 1] = {};
+    std::uint32_t digits[kPairIndex + 1] = {};
     PairHexTable() {
-        for (std::size_t i = 0; i < kPairs; ++i) {
-            const char16_t unit = cp936::kPairToUnit[i];
-            digits[i] = unit == 0 ? 0 : HexDigitsOf(unit);
+        // Leads 81..FE keep distinct low seven bits (01..7E): no two pairs share an index.
+        static_assert(cp936::kFirstLead == 0x81 && cp936::kLastLead == 0xFE &&
+                      kPairIndex == 0x7FFF);
+        for (unsigned lead = cp936::kFirstLead; lead <= cp936::kLastLead; ++lead) {
+            for (unsigned trail = 0; trail < 256; ++trail) {
+                const char16_t unit = cp936::PairToUnit(lead, trail);
+                digits[PairIndex(lead, trail)] = unit == 0 ? 0 : HexDigitsOf(unit);
+            }
         }
     }
 };

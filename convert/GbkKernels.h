@@ -19,10 +19,14 @@
 namespace BinHexTools::gbk {
 namespace cp936 = platform::cp936;
 
-// The four hex digits of each pair's unit, indexed like kPairToUnit; zero where the trail
-// is not one. One load per character, and its zero test doubles as the trail check. The
-// table has kPairIndexMask + 1 entries, so that any index masked with it is inside.
-inline constexpr unsigned kPairIndexMask = 0x7FFF;
+// The four hex digits of each pair's unit, indexed by (lead * 256 + trail) & kPairIndex:
+// a pair's two bytes, lead first, masked and nothing else. Zero where the trail is not one,
+// so that one load per character finds the digits and its zero test checks the trail. Any
+// masked index is inside the table.
+inline constexpr unsigned kPairIndex = 0x7FFF;
+inline unsigned PairIndex(unsigned lead, unsigned trail) {
+    return (lead * 256 + trail) & kPairIndex;
+}
 const std::uint32_t* PairHex();
 
 // Reserves the result at its exact size.
@@ -79,7 +83,7 @@ inline const Byte* PutCharHex(const Byte* p, const Byte* end, const std::uint32_
                               char*& o) {
     const unsigned lead = p[0] - cp936::kFirstLead;
     if (lead <= cp936::kLastLead - cp936::kFirstLead && end - p >= 2) {
-        if (const std::uint32_t digits = pairHex[lead * 256 + p[1]]) {
+        if (const std::uint32_t digits = pairHex[PairIndex(p[0], p[1])]) {
             std::memcpy(o, &digits, 4);
             o += 4;
             return p + 2;
@@ -271,8 +275,8 @@ inline void EncodeSse2(const Byte* p, const Byte* end, std::string& out) {
             }
         }
         // Eight pairs at a time. One vector test gives the number of whole pairs at the front
-        // of sixteen bytes; all eight are written, from indices kept inside the table, and the
-        // output keeps the whole ones. No branch per pair, and none to mispredict at the end
+        // of sixteen bytes; all eight are written, from masked indices, and the output keeps
+        // the whole ones. No branch per pair, and none to mispredict at the end
         // of a run of pairs but the loop's own.
         while (end - p >= 16 && o + 32 <= stage.Limit()) {
             const __m128i v = Load(p);
@@ -281,9 +285,7 @@ inline void EncodeSse2(const Byte* p, const Byte* end, std::string& out) {
             for (int i = 0; i < 8; ++i) {
                 std::uint16_t bytes;
                 std::memcpy(&bytes, p + 2 * i, 2);
-                const unsigned index =
-                    (unsigned(__builtin_bswap16(bytes)) - 0x8100u) & kPairIndexMask;
-                std::memcpy(o + 4 * i, &pairHex[index], 4);
+                std::memcpy(o + 4 * i, &pairHex[__builtin_bswap16(bytes) & kPairIndex], 4);
             }
             const unsigned pairs = unsigned(std::countr_zero((~whole & 0x5555) | 0x10000)) / 2;
             // Tested rather than added, so that the next block's loads wait for no mask.
