@@ -1,5 +1,5 @@
-// The AVX2 kernels: counting the units of text 32 bytes at a time, and reading eight groups
-// of hex at a time. Writing text's hex stays with SSE2: on the CPUs measured, neither wider
+// The AVX2 kernels: counting the units of text 32 bytes at a time, and reading hex sixteen
+// groups at a time. Writing text's hex stays with SSE2: on the CPUs measured, neither wider
 // ASCII blocks nor sixteen pairs per block (with a gather or with table loads) beat it. This file
 // alone is compiled for AVX2; the dispatch in GbkHex.cpp calls it only where the CPU has it.
 #include <immintrin.h>
@@ -54,7 +54,8 @@ inline __m256i Opaque(__m256i v) {
     return v;
 }
 
-// Reading eight groups of hex at a time. The constants are made once per call of the loops.
+// Reading sixteen or eight groups of hex at a time. The constants are made once per call of
+// the loops.
 class Avx2 {
   public:
     Avx2()
@@ -80,36 +81,19 @@ class Avx2 {
 
     // Sixteen groups with one test of the digits and one sum of the lengths.
     bool Count64(const Byte* p, std::size_t& bytes) const {
-        __m256i first, second;
-        const __m256i invalid = _mm256_or_si256(Values32(p, first), Values32(p + 32, second));
+        __m256i units[2];
+        const __m256i invalid = _mm256_or_si256(Values32(p, units[0]), Values32(p + 32, units[1]));
         if (!_mm256_testz_si256(invalid, invalid)) return false;
-        const __m256i units[2] = {Units(first), Units(second)};
-        unsigned pairs = PairMask8(units[0]) | PairMask8(units[1]) << 8;
-        const unsigned others =
-            ~(pairs | AsciiMask8(units[0]) | AsciiMask8(units[1]) << 8) & 0xFFFF;
-        if (others != 0) {
-            alignas(32) std::uint32_t u[16];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(u), units[0]);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(u + 8), units[1]);
-            pairs = PairsOf(u, pairs, others);
-        }
-        bytes += 16 + unsigned(std::popcount(pairs));
+        units[0] = Units(units[0]);
+        units[1] = Units(units[1]);
+        bytes += BytesOf<2>(units);
         return true;
     }
 
     bool Count32(const Byte* p, std::size_t& bytes) const {
         __m256i units;
         if (!ReadGroups32(p, units)) return false;
-        // A byte each, and one more for each pair; only units that are neither ASCII nor in
-        // a whole-pair range need the table.
-        unsigned pairs = PairMask8(units);
-        const unsigned others = ~(pairs | AsciiMask8(units)) & 0xFF;
-        if (others != 0) {
-            alignas(32) std::uint32_t u[8];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(u), units);
-            pairs = PairsOf(u, pairs, others);
-        }
-        bytes += 8 + unsigned(std::popcount(pairs));
+        bytes += BytesOf<1>(&units);
         return true;
     }
 
@@ -144,6 +128,26 @@ class Avx2 {
     }
 
   private:
+    // The bytes that N vectors of eight units decode to: one each, and one more for each
+    // pair; only units that are neither ASCII nor in a whole-pair range need the table.
+    template <int N>
+    std::size_t BytesOf(const __m256i* units) const {
+        unsigned pairs = 0, known = 0;
+        for (int i = 0; i < N; ++i) {
+            const unsigned vectorPairs = PairMask8(units[i]);
+            pairs |= vectorPairs << (8 * i);
+            known |= (vectorPairs | AsciiMask8(units[i])) << (8 * i);
+        }
+        const unsigned others = ~known & ((1u << (8 * N)) - 1);
+        if (others != 0) {
+            alignas(32) std::uint32_t u[8 * N];
+            for (int i = 0; i < N; ++i)
+                _mm256_store_si256(reinterpret_cast<__m256i*>(u + 8 * i), units[i]);
+            pairs = PairsOf(u, pairs, others);
+        }
+        return 8 * N + unsigned(std::popcount(pairs));
+    }
+
     // The bytes of eight units, `ascii` marking those below 80.
     char* PutEight(__m256i units, unsigned ascii, char* o) const {
         if (ascii == 0xFF) {
