@@ -3,7 +3,6 @@
 // Prints Google Benchmark's lines, then one summary table.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +19,7 @@
 #include "CountingAllocator.h"
 #include "Peers.h"
 #include "convert/BinHexTools.h"
+#include "convert/GbkHex.h"
 #include "tests/Reference.h"
 
 namespace {
@@ -69,11 +69,7 @@ peers::Icu gIcu;
 std::string Floor(const std::string& input, std::size_t size) {
     benchmark::DoNotOptimize(std::memchr(input.data(), 1, input.size()));  // no 01 in the corpora
     std::string out;
-    out.reserve(size);
-    constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(out.data()) + kHuge - 1) & ~(kHuge - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(out.data()) + size) & ~(kHuge - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    BinHexTools::gbk::ReserveExactly(out, size);
     out.resize(size, '0');
     return out;
 }

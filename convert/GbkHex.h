@@ -33,6 +33,9 @@ std::size_t CountBytes(const char* hex, std::size_t n, Path path);
 // The hex of a code page 936 text, which ends at its first zero byte if it has one.
 std::string Encode(const char* text, std::size_t n, Path path);
 
+// Reserves a result at its exact size, asking for huge pages where it is large.
+void ReserveExactly(std::string& out, std::size_t size);
+
 // The code page 936 text of hex groups counted from the end.
 std::string Decode(const char* hex, std::size_t n, Path path);
 

@@ -29,9 +29,6 @@ inline unsigned PairIndex(unsigned lead, unsigned trail) {
 }
 const std::uint32_t* PairHex();
 
-// Reserves the result at its exact size.
-void ReserveExactly(std::string& out, std::size_t size);
-
 #if defined(__x86_64__)
 namespace avx2 {
 bool Supported();
