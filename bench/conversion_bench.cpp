@@ -25,16 +25,18 @@
 namespace {
 
 // Heap held at the peak of one call beyond what it had before and beyond its result. The
-// argument is copied before, as the caller's.
+// argument is copied before, as the caller's; a result written in the argument's own buffer
+// (as decoding is) took no heap of its own.
 long long HeapOverResult(std::string (*convert)(std::string), const std::string& input) {
     std::string argument = input;
+    const char* const argumentBuffer = argument.data();
     const long long before = heap::Live();
     heap::ResetPeak();
     const std::string result = convert(std::move(argument));
+    const bool ownBuffer = result.capacity() > 15 && result.data() != argumentBuffer;
     const long long resultHeap =
-        result.capacity() > 15
-            ? static_cast<long long>(malloc_usable_size(const_cast<char*>(result.data())))
-            : 0;
+        ownBuffer ? static_cast<long long>(malloc_usable_size(const_cast<char*>(result.data())))
+                  : 0;
     return heap::Peak() - before - resultHeap;
 }
 
@@ -63,7 +65,7 @@ const char* SizeName(std::size_t size) {
 peers::Iconv gIconv;
 peers::Icu gIcu;
 
-// The least any conversion returning a fresh std::string of `size` bytes can do: read the
+// The least any encoder returning a fresh std::string of `size` bytes can do: read the
 // input once, allocate the string and write each byte once, with the same huge-page advice
 // as ours.
 std::string Floor(const std::string& input, std::size_t size) {
@@ -72,6 +74,15 @@ std::string Floor(const std::string& input, std::size_t size) {
     BinHexTools::gbk::ReserveExactly(out, size);
     out.resize(size, '0');
     return out;
+}
+
+// The same for a decoder that writes its result over its argument, as ours does: read the
+// input once and write `size` bytes of it once.
+std::string FloorInPlace(std::string input, std::size_t size) {
+    benchmark::DoNotOptimize(std::memchr(input.data(), 1, input.size()));
+    std::memset(input.data(), '0', size);
+    input.resize(size);
+    return input;
 }
 
 // Times one call per iteration. The argument is the caller's own string, copied before the
@@ -131,7 +142,7 @@ void RegisterAll() {
                 [n = expectedHex.size()](const std::string& s) { return Floor(s, n); }, text);
             Register(
                 "decode", kind, size, "floor",
-                [n = back.size()](const std::string& s) { return Floor(s, n); }, hex);
+                [n = back.size()](std::string s) { return FloorInPlace(std::move(s), n); }, hex);
             Register(
                 "encode", kind, size, "iconv",
                 [](const std::string& s) { return gIconv.Encode(s); }, text);

@@ -76,7 +76,7 @@ std::string UnicodeHexToStr(std::string hex) {
     try {
         switch (platform::ResolveCodePage(platform::CP_ACP)) {
             case platform::CP_GBK:
-                return gbk::Decode(hex.data(), hex.size(), gbk::BestPath());
+                return gbk::Decode(std::move(hex), gbk::BestPath());
             case platform::CP_UTF8:
                 return DecodeUtf8Groups(hex);
             default:

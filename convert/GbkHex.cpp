@@ -92,19 +92,6 @@ std::size_t CountUnits(const char* text, std::size_t n, Path path) {
     return CountUnitsScalar(p, TextEnd(p, end));
 }
 
-std::size_t CountBytes(const char* hex, std::size_t n, Path path) {
-    const auto* first = reinterpret_cast<const Byte*>(hex) + n % 4;
-    const auto* end = reinterpret_cast<const Byte*>(hex) + n;
-#if defined(__x86_64__)
-    if (path == Path::Avx2) return avx2::CountBytes(first, end);
-#endif
-#if defined(__SSE2__)
-    if (path == Path::Sse2) return CountBytesBlocks<NoWider>(first, end);
-#endif
-    (void)path;
-    return CountBytesScalar(first, end);
-}
-
 std::string Encode(const char* text, std::size_t n, Path path) {
     const auto* p = reinterpret_cast<const Byte*>(text);
     const Byte* end = p + n;
@@ -131,28 +118,24 @@ std::string Encode(const char* text, std::size_t n, Path path) {
     return out;
 }
 
-std::string Decode(const char* hex, std::size_t n, Path path) {
+std::size_t DecodeInPlace(char* hex, std::size_t n, Path path) {
     const auto* first = reinterpret_cast<const Byte*>(hex) + n % 4;
     const auto* end = reinterpret_cast<const Byte*>(hex) + n;
-    std::string out;
+    char* o = hex;
 #if defined(__x86_64__)
-    if (path == Path::Avx2) {
-        ReserveExactly(out, avx2::CountBytes(first, end));
-        avx2::Decode(first, end, out);
-        return out;
-    }
+    if (path == Path::Avx2) return static_cast<std::size_t>(avx2::Decode(first, end, o) - hex);
 #endif
 #if defined(__SSE2__)
-    if (path == Path::Sse2) {
-        ReserveExactly(out, CountBytesBlocks<NoWider>(first, end));
-        DecodeBlocks<NoWider>(first, end, out);
-        return out;
-    }
+    if (path == Path::Sse2)
+        return static_cast<std::size_t>(DecodeBlocks<NoWider>(first, end, o) - hex);
 #endif
     (void)path;
-    ReserveExactly(out, CountBytesScalar(first, end));
-    DecodeScalar(first, end, out);
-    return out;
+    return static_cast<std::size_t>(DecodeScalar(first, end, o) - hex);
+}
+
+std::string Decode(std::string hex, Path path) {
+    hex.resize(DecodeInPlace(hex.data(), hex.size(), path));
+    return hex;
 }
 
 }  // namespace BinHexTools::gbk

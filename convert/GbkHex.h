@@ -25,10 +25,9 @@ inline constexpr UnitRange kWholePairRanges[] = {
 Path BestPath();
 bool Available(Path path);
 
-// Units in the UTF-16 form of a code page 936 text, and bytes in the text of hex groups:
-// the exact sizes that Encode and Decode reserve. A zero byte ends a text.
+// Units in the UTF-16 form of a code page 936 text: the exact size that Encode reserves. A
+// zero byte ends a text.
 std::size_t CountUnits(const char* text, std::size_t n, Path path);
-std::size_t CountBytes(const char* hex, std::size_t n, Path path);
 
 // The hex of a code page 936 text, which ends at its first zero byte if it has one.
 std::string Encode(const char* text, std::size_t n, Path path);
@@ -36,7 +35,12 @@ std::string Encode(const char* text, std::size_t n, Path path);
 // Reserves a result at its exact size, asking for huge pages where it is large.
 void ReserveExactly(std::string& out, std::size_t size);
 
-// The code page 936 text of hex groups counted from the end.
-std::string Decode(const char* hex, std::size_t n, Path path);
+// The code page 936 text of the hex groups in hex[0, n), counted from the end, written over
+// the hex from its start: a group of four characters gives at most two bytes, so writing
+// never overtakes reading. Returns the number of bytes.
+std::size_t DecodeInPlace(char* hex, std::size_t n, Path path);
+
+// The same, in the argument's own buffer: the result keeps its capacity.
+std::string Decode(std::string hex, Path path);
 
 }  // namespace BinHexTools::gbk

@@ -54,7 +54,7 @@ inline __m256i Opaque(__m256i v) {
     return v;
 }
 
-// Reading sixteen or eight groups of hex at a time. The constants are made once per call of
+// Decoding sixteen or eight groups of hex at a time. The constants are made once per call of
 // the loops.
 class Avx2 {
   public:
@@ -77,24 +77,6 @@ class Avx2 {
             signedEnd_[r] =
                 Opaque(_mm256_set1_epi32(int(0x80000000u + (range.last - range.first + 1))));
         }
-    }
-
-    // Sixteen groups with one test of the digits and one sum of the lengths.
-    bool Count64(const Byte* p, std::size_t& bytes) const {
-        __m256i units[2];
-        const __m256i invalid = _mm256_or_si256(Values32(p, units[0]), Values32(p + 32, units[1]));
-        if (!_mm256_testz_si256(invalid, invalid)) return false;
-        units[0] = Units(units[0]);
-        units[1] = Units(units[1]);
-        bytes += BytesOf<2>(units);
-        return true;
-    }
-
-    bool Count32(const Byte* p, std::size_t& bytes) const {
-        __m256i units;
-        if (!ReadGroups32(p, units)) return false;
-        bytes += BytesOf<1>(&units);
-        return true;
     }
 
     // Sixteen groups with one test of the digits; sixteen ASCII units are packed at once.
@@ -128,26 +110,6 @@ class Avx2 {
     }
 
   private:
-    // The bytes that N vectors of eight units decode to: one each, and one more for each
-    // pair; only units that are neither ASCII nor in a whole-pair range need the table.
-    template <int N>
-    std::size_t BytesOf(const __m256i* units) const {
-        unsigned pairs = 0, known = 0;
-        for (int i = 0; i < N; ++i) {
-            const unsigned vectorPairs = PairMask8(units[i]);
-            pairs |= vectorPairs << (8 * i);
-            known |= (vectorPairs | AsciiMask8(units[i])) << (8 * i);
-        }
-        const unsigned others = ~known & ((1u << (8 * N)) - 1);
-        if (others != 0) {
-            alignas(32) std::uint32_t u[8 * N];
-            for (int i = 0; i < N; ++i)
-                _mm256_store_si256(reinterpret_cast<__m256i*>(u + 8 * i), units[i]);
-            pairs = PairsOf(u, pairs, others);
-        }
-        return 8 * N + unsigned(std::popcount(pairs));
-    }
-
     // The bytes of eight units, `ascii` marking those below 80.
     char* PutEight(__m256i units, unsigned ascii, char* o) const {
         if (ascii == 0xFF) {
@@ -248,12 +210,8 @@ std::size_t CountUnits(const unsigned char* p, const unsigned char*& end) {
     return CountUnitsBlocks<Masks32>(p, end);
 }
 
-std::size_t CountBytes(const unsigned char* p, const unsigned char* end) {
-    return CountBytesBlocks<Avx2>(p, end);
-}
-
-void Decode(const unsigned char* p, const unsigned char* end, std::string& out) {
-    DecodeBlocks<Avx2>(p, end, out);
+char* Decode(const unsigned char* p, const unsigned char* end, char* o) {
+    return DecodeBlocks<Avx2>(p, end, o);
 }
 
 }  // namespace avx2

@@ -33,8 +33,7 @@ const std::uint32_t* PairHex();
 namespace avx2 {
 bool Supported();
 std::size_t CountUnits(const unsigned char* p, const unsigned char*& end);
-std::size_t CountBytes(const unsigned char* p, const unsigned char* end);
-void Decode(const unsigned char* p, const unsigned char* end, std::string& out);
+char* Decode(const unsigned char* p, const unsigned char* end, char* o);
 }  // namespace avx2
 #endif
 
@@ -120,22 +119,14 @@ inline void EncodeScalar(const Byte* p, const Byte* end, std::string& out) {
     }
 }
 
-inline std::size_t CountBytesScalar(const Byte* p, const Byte* end) {
-    std::size_t bytes = 0;
+// Hex is decoded over itself: a group of four characters gives at most two bytes, so the
+// bytes written never reach a group not yet read.
+inline char* DecodeScalar(const Byte* p, const Byte* end, char* o) {
     char16_t unit;
     for (; p != end; p += 4) {
-        if (ReadGroup(p, unit)) bytes += UnitLength(unit);
+        if (ReadGroup(p, unit)) o = PutUnit(unit, o);
     }
-    return bytes;
-}
-
-inline void DecodeScalar(const Byte* p, const Byte* end, std::string& out) {
-    Stage stage(out);
-    char16_t unit;
-    for (; p != end; p += 4) {
-        stage.Room();
-        if (ReadGroup(p, unit)) stage.Advance(PutUnit(unit, stage.At()));
-    }
+    return o;
 }
 
 // --- SSE2 -----------------------------------------------------------------------------
@@ -349,22 +340,6 @@ inline unsigned PairsOf(const std::uint32_t* u, unsigned wholePairs, unsigned ot
     return wholePairs;
 }
 
-// Sixteen characters of hex: four groups.
-inline std::size_t CountSixteen(const Byte* p) {
-    __m128i units;
-    if (!ReadGroups16(p, units)) return CountBytesScalar(p, p + 16);
-    // A byte each, and one more for each pair; only units that are neither ASCII nor in a
-    // whole-pair range need the table.
-    unsigned pairs = PairMask(units);
-    const unsigned others = ~(pairs | AsciiMask(units)) & 0xF;
-    if (others != 0) {
-        alignas(16) std::uint32_t u[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(u), units);
-        pairs = PairsOf(u, pairs, others);
-    }
-    return 4 + unsigned(std::popcount(pairs));
-}
-
 // Units known to be hex, with `two` marking those that make a pair: their bytes, lead
 // first. Every length is known before the table loads, so that no write waits for one;
 // each write is two bytes, of which a single byte's second is overwritten by the next.
@@ -412,62 +387,30 @@ inline char* DecodeSixteen(const Byte* p, char* o) {
     return PutKnownLengths<4>(u, PairsOf(u, pairs, ~(pairs | ascii) & 0xF), o);
 }
 
-// The SSE2 loops for hex, with hooks for a wider instruction set: Wide::Count32 and
-// Wide::Decode32 take 32 characters when they can. NoWider declines every time.
+// The SSE2 loop for hex, with hooks for a wider instruction set: Wide::Decode64 and
+// Wide::Decode32 take 64 or 32 characters when they can. NoWider declines every time.
+// Each step reads its characters before it writes, and writes at most half as many bytes
+// as it reads, behind them.
 struct NoWider {
-    bool Count64(const Byte*, std::size_t&) const { return false; }
     bool Decode64(const Byte*, char*&) const { return false; }
-    bool Count32(const Byte*, std::size_t&) const { return false; }
     bool Decode32(const Byte*, char*&) const { return false; }
 };
 
 template <class Wide>
-std::size_t CountBytesBlocks(const Byte* p, const Byte* end) {
+char* DecodeBlocks(const Byte* p, const Byte* end, char* o) {
     const Wide wide;
-    std::size_t bytes = 0;
-    auto count32 = [&](const Byte* at) {
-        if (!wide.Count32(at, bytes)) bytes += CountSixteen(at) + CountSixteen(at + 16);
+    auto decode32 = [&](const Byte* at, char* to) {
+        if (!wide.Decode32(at, to)) to = DecodeSixteen(at + 16, DecodeSixteen(at, to));
+        return to;
     };
     for (; end - p >= 64; p += 64) {
-        if (!wide.Count64(p, bytes)) {
-            count32(p);
-            count32(p + 32);
-        }
+        if (!wide.Decode64(p, o)) o = decode32(p + 32, decode32(p, o));
     }
     for (; end - p >= 32; p += 32)
-        count32(p);
+        o = decode32(p, o);
     for (; end - p >= 16; p += 16)
-        bytes += CountSixteen(p);
-    return bytes + CountBytesScalar(p, end);
-}
-
-template <class Wide>
-void DecodeBlocks(const Byte* p, const Byte* end, std::string& out) {
-    const Wide wide;
-    Stage stage(out);
-    auto decode32 = [&](const Byte* at, char* o) {
-        if (!wide.Decode32(at, o)) o = DecodeSixteen(at + 16, DecodeSixteen(at, o));
-        return o;
-    };
-    for (; end - p >= 64; p += 64) {
-        stage.Room();
-        char* o = stage.At();
-        if (!wide.Decode64(p, o)) o = decode32(p + 32, decode32(p, o));
-        stage.Advance(o);
-    }
-    for (; end - p >= 32; p += 32) {
-        stage.Room();
-        stage.Advance(decode32(p, stage.At()));
-    }
-    for (; end - p >= 16; p += 16) {
-        stage.Room();
-        stage.Advance(DecodeSixteen(p, stage.At()));
-    }
-    char16_t unit;
-    for (; p != end; p += 4) {
-        stage.Room();
-        if (ReadGroup(p, unit)) stage.Advance(PutUnit(unit, stage.At()));
-    }
+        o = DecodeSixteen(p, o);
+    return DecodeScalar(p, end, o);
 }
 
 #endif  // __SSE2__

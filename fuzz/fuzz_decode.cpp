@@ -1,9 +1,11 @@
 // UnicodeHexToStr on any bytes: equal to the group-by-group reference that prepends, and
-// the same on the scalar and SSE2 paths, whose size counts are exact.
+// the same on every path, decoding in place in a buffer of exactly the hex's size (so that
+// a write past it is caught).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "convert/BinHexTools.h"
 #include "convert/GbkHex.h"
@@ -16,8 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     namespace gbk = BinHexTools::gbk;
     for (gbk::Path path : {gbk::Path::Scalar, gbk::Path::Sse2, gbk::Path::Avx2}) {
         if (!gbk::Available(path)) continue;
-        if (gbk::Decode(hex.data(), size, path) != text) std::abort();
-        if (gbk::CountBytes(hex.data(), size, path) != text.size()) std::abort();
+        std::vector<char> buffer(hex.begin(), hex.end());
+        const std::size_t n = gbk::DecodeInPlace(buffer.data(), size, path);
+        if (std::string(buffer.data(), n) != text) std::abort();
     }
     return 0;
 }

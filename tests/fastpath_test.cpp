@@ -1,6 +1,6 @@
 // The AVX2, SSE2 and scalar paths give the same bytes as each other and as the references, at
-// every length from 0 to 300 and every alignment from 0 to 31, and their size counts are
-// exact.
+// every length from 0 to 300 and every alignment from 0 to 31; the encoder's size count is
+// exact, and decoding in place touches nothing outside its hex.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -25,6 +25,20 @@ std::vector<Path> Paths() {
     return paths;
 }
 const std::vector<Path> kPaths = Paths();
+
+// Decodes `hex` in place at `align` inside a buffer with guard bytes around it, which must
+// come out untouched.
+std::string DecodeAt(const std::string& hex, std::size_t align, Path path) {
+    std::string buffer(align + hex.size() + 64, '\xA5');
+    buffer.replace(align, hex.size(), hex);
+    const std::string before = buffer;
+    const std::size_t n = gbk::DecodeInPlace(buffer.data() + align, hex.size(), path);
+    EXPECT_LE(n, hex.size() / 2);
+    EXPECT_EQ(buffer.compare(0, align, before, 0, align), 0) << "wrote before the hex";
+    const std::size_t after = align + hex.size();
+    EXPECT_EQ(buffer.compare(after, std::string::npos, before, after), 0) << "wrote after the hex";
+    return buffer.substr(align, n);
+}
 
 // Bytes that stress the lead/trail pairing: long runs of lead-range bytes, trails that look
 // like ASCII, the single-byte extras, and plain ASCII. No zero byte.
@@ -121,17 +135,12 @@ TEST(FastPaths, EncodeEveryLengthAndAlignment) {
 
 TEST(FastPaths, DecodeEveryLengthAndAlignment) {
     std::mt19937 rng(17);
-    std::string buffer(300 + 64, '\0');
     for (std::size_t n = 0; n <= 300; ++n) {
         for (std::size_t align = 0; align < 32; ++align) {
             const std::string hex = HardHex(rng, n);
-            buffer.replace(align, n, hex);
-            const char* at = buffer.data() + align;
             const std::string expected = reference::UnicodeHexToStr(hex);
             for (Path path : kPaths) {
-                ASSERT_EQ(gbk::CountBytes(at, n, path), expected.size())
-                    << int(path) << " " << testing::PrintToString(hex);
-                ASSERT_EQ(gbk::Decode(at, n, path), expected)
+                ASSERT_EQ(DecodeAt(hex, align, path), expected)
                     << int(path) << " " << testing::PrintToString(hex);
             }
         }
@@ -167,9 +176,7 @@ TEST(FastPaths, EveryByteAtEveryPositionOfABlock) {
             digits[at] = static_cast<char>(value);
             const std::string decoded = reference::UnicodeHexToStr(digits);
             for (Path path : kPaths) {
-                ASSERT_EQ(gbk::Decode(digits.data(), digits.size(), path), decoded)
-                    << int(path) << " byte " << value << " at " << at;
-                ASSERT_EQ(gbk::CountBytes(digits.data(), digits.size(), path), decoded.size())
+                ASSERT_EQ(gbk::Decode(digits, path), decoded)
                     << int(path) << " byte " << value << " at " << at;
             }
         }
@@ -183,12 +190,11 @@ TEST(FastPaths, LongInputsAgree) {
         const std::string text = HardText(rng, n);
         const std::string scalar = gbk::Encode(text.data(), n, Path::Scalar);
         const std::string hex = HardHex(rng, n);
-        const std::string decoded = gbk::Decode(hex.data(), n, Path::Scalar);
+        const std::string decoded = gbk::Decode(hex, Path::Scalar);
         for (Path path : kPaths) {
             ASSERT_EQ(gbk::Encode(text.data(), n, path), scalar) << int(path);
             ASSERT_EQ(gbk::CountUnits(text.data(), n, path) * 4, scalar.size()) << int(path);
-            ASSERT_EQ(gbk::Decode(hex.data(), n, path), decoded) << int(path);
-            ASSERT_EQ(gbk::CountBytes(hex.data(), n, path), decoded.size()) << int(path);
+            ASSERT_EQ(gbk::Decode(hex, path), decoded) << int(path);
         }
     }
 }
