@@ -21,11 +21,24 @@ struct PairHexTable {
     }
 };
 
+struct UnitPairBytesTable {
+    std::uint16_t bytes[0x10000] = {};
+    UnitPairBytesTable() {
+        for (unsigned unit = 0; unit < 0x10000; ++unit)
+            bytes[unit] = __builtin_bswap16(cp936::kUnitToBytes[unit]);
+    }
+};
+
 }  // namespace
 
 const std::uint32_t* PairHex() {
     static const PairHexTable table;
     return table.digits;
+}
+
+const std::uint16_t* UnitPairBytes() {
+    static const UnitPairBytesTable table;
+    return table.bytes;
 }
 
 // Reserves the result at its exact size. A large result lives in pages of its own that

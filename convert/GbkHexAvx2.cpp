@@ -68,7 +68,8 @@ class Avx2 {
           letterValue_(Opaque(Lanes(0, 0, 0, 0, 9, 0, 9, 0))),
           digitWeights_(Opaque(_mm256_set1_epi16(0x0110))),
           byteWeights_(Opaque(_mm256_set1_epi32(0x00010100))),
-          asciiEnd_(Opaque(_mm256_set1_epi32(0x80))) {
+          asciiEnd_(Opaque(_mm256_set1_epi32(0x80))),
+          pairBytes_(UnitPairBytes()) {
         for (std::size_t r = 0; r < std::size(kWholePairRanges); ++r) {
             // u + (2^31 - first) is below INT_MIN + (last - first + 1), as a signed number,
             // exactly when first <= u <= last: one add and one compare per range.
@@ -133,8 +134,7 @@ class Avx2 {
             for (int half = 0; half < 8; half += 4, o += 8) {
                 std::uint64_t word = 0;
                 for (int g = 0; g < 4; ++g) {
-                    const std::uint16_t bytes = cp936::kUnitToBytes[u[half + g]];
-                    word |= std::uint64_t(__builtin_bswap16(bytes)) << (16 * g);
+                    word |= std::uint64_t(pairBytes_[u[half + g]]) << (16 * g);
                 }
                 std::memcpy(o, &word, 8);
             }
@@ -196,6 +196,7 @@ class Avx2 {
 
     __m256i nibble_, highClass_, lowClass_, letterValue_, digitWeights_, byteWeights_, asciiEnd_;
     __m256i toSigned_[std::size(kWholePairRanges)], signedEnd_[std::size(kWholePairRanges)];
+    const std::uint16_t* pairBytes_;
 };
 
 }  // namespace

@@ -29,6 +29,10 @@ inline unsigned PairIndex(unsigned lead, unsigned trail) {
 }
 const std::uint32_t* PairHex();
 
+// The two bytes of each unit that code page 936 writes as a pair, lead first in memory: a
+// little-endian word trail << 8 | lead, ready to store. Other units' entries are not used.
+const std::uint16_t* UnitPairBytes();
+
 #if defined(__x86_64__)
 namespace avx2 {
 bool Supported();
