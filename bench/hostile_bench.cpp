@@ -15,19 +15,23 @@ namespace {
 
 struct Measure {
     double seconds;
-    long long heapOver;  // peak heap beyond the argument and the result
+    long long heapOver;  // peak heap beyond the argument and the result's own buffer
     std::size_t outSize;
 };
 
 Measure Run(std::string (*convert)(std::string), std::string input) {
     const long long before = heap::Live();  // the input, held by the caller
+    const char* const inputBuffer = input.data();
     heap::ResetPeak();
     const auto start = std::chrono::steady_clock::now();
     const std::string out = convert(std::move(input));
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // A result written over its argument (as decoding is) took no heap of its own.
     const long long result =
-        static_cast<long long>(malloc_usable_size(const_cast<char*>(out.data())));
+        out.data() == inputBuffer
+            ? 0
+            : static_cast<long long>(malloc_usable_size(const_cast<char*>(out.data())));
     return {seconds, heap::Peak() - before - result, out.size()};
 }
 

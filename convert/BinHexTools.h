@@ -19,6 +19,9 @@ std::string StrToUnicodeHex(std::string text);
 // from the end; the 0 to 3 characters left at the front are ignored. A group that is not
 // hex (either case) is dropped. A zero byte inside a group ends its digits. A unit with no
 // counterpart in the code page becomes a look-alike or '?'. "0000" gives a zero byte.
+// Under code page 936 the text is written over the hex in the argument's own buffer (a
+// group gives at most two bytes), so the result needs no memory of its own: pass the hex
+// with std::move when it is no longer needed.
 std::string UnicodeHexToStr(std::string hex);
 
 }  // namespace BinHexTools
