@@ -141,6 +141,16 @@ inline __m128i Load(const Byte* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
+// Asks for the input a kilobyte ahead of a loop that reads it in order. The hardware
+// prefetcher alone leaves these loops waiting on the L3 cache on the CPUs measured: this
+// takes 5-20% off each of them at 256 KB and 8 MB (512 to 4096 bytes ahead tried; 1024 was
+// best). A prefetch never faults, so the address may lie past the end (made as an integer,
+// since pointer arithmetic may not leave the array).
+inline void PrefetchAhead(const Byte* p) {
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) + 1024),
+                 _MM_HINT_T0);
+}
+
 // Bytes as signed values of b ^ 0x80, so that signed compares order them as unsigned.
 inline __m128i Flip(__m128i v) {
     return _mm_xor_si128(v, _mm_set1_epi8(char(0x80)));
@@ -200,6 +210,7 @@ inline std::size_t CountUnitsBlocks(const Byte* const begin, const Byte*& end) {
     std::uint64_t runEven = 0;  // and that run started at an even position
     std::uint64_t carried = 0;  // the block's first byte is the trail of a pair
     while (end - p > 64) {
+        PrefetchAhead(p);
         // A zero byte is never a lead or a trail, so the blocks before it count as they are.
         if (Masks::AnyZero(p)) break;
         const std::uint64_t leadRange = Masks::LeadRange(p);
@@ -252,6 +263,7 @@ inline void EncodeSse2(const Byte* p, const Byte* end, std::string& out) {
     Stage stage(out);
     while (p < end) {
         stage.Room();
+        PrefetchAhead(p);
         char* o = stage.At();
         // At a character boundary a byte below 80 is a character of its own, so a block
         // of them is ASCII whatever follows. Write the block and keep its ASCII front.
@@ -408,6 +420,7 @@ char* DecodeBlocks(const Byte* p, const Byte* end, char* o) {
         return to;
     };
     for (; end - p >= 64; p += 64) {
+        PrefetchAhead(p);
         if (!wide.Decode64(p, o)) o = decode32(p + 32, decode32(p, o));
     }
     for (; end - p >= 32; p += 32)
