@@ -12,9 +12,6 @@ namespace {
 struct PairHexTable {
     std::uint32_t digits[kPairIndex + 1] = {};
     PairHexTable() {
-        // Leads 81..FE keep distinct low seven bits (01..7E): no two pairs share an index.
-        static_assert(cp936::kFirstLead == 0x81 && cp936::kLastLead == 0xFE &&
-                      kPairIndex == 0x7FFF);
         for (unsigned lead = cp936::kFirstLead; lead <= cp936::kLastLead; ++lead) {
             for (unsigned trail = 0; trail < 256; ++trail) {
                 const char16_t unit = cp936::PairToUnit(lead, trail);

@@ -20,13 +20,13 @@
 namespace BinHexTools::gbk {
 namespace cp936 = platform::cp936;
 
-// The four hex digits of each pair's unit, indexed by (lead * 256 + trail) & kPairIndex:
-// a pair's two bytes, lead first, masked and nothing else. Zero where the trail is not one,
-// so that one load per character finds the digits and its zero test checks the trail. Any
-// masked index is inside the table.
-inline constexpr unsigned kPairIndex = 0x7FFF;
+// The four hex digits of each pair's unit, indexed by the pair's two bytes as a
+// little-endian word, lead | trail << 8: a 16-bit load of the text (x86 is little-endian)
+// is the index. Zero where the two bytes are not a pair, so that the load that finds the
+// digits checks the pair too.
+inline constexpr unsigned kPairIndex = 0xFFFF;
 inline unsigned PairIndex(unsigned lead, unsigned trail) {
-    return (lead * 256 + trail) & kPairIndex;
+    return lead | trail << 8;
 }
 const std::uint32_t* PairHex();
 
@@ -303,7 +303,7 @@ inline void EncodeSse2(const Byte* p, const Byte* end, std::string& out) {
             for (int i = 0; i < 8; ++i) {
                 std::uint16_t bytes;
                 std::memcpy(&bytes, p + 2 * i, 2);
-                std::memcpy(o + 4 * i, &pairHex[__builtin_bswap16(bytes) & kPairIndex], 4);
+                std::memcpy(o + 4 * i, &pairHex[bytes], 4);
             }
             const unsigned pairs = unsigned(std::countr_zero((~whole & 0x5555) | 0x10000)) / 2;
             // Tested rather than added, so that the next block's loads wait for no mask.
