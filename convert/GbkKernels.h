@@ -298,7 +298,16 @@ inline void EncodeSse2(const Byte* p, const Byte* end, std::string& out) {
         // of a run of pairs but the loop's own.
         while (end - p >= 16 && o + 32 <= stage.Limit()) {
             const __m128i v = Load(p);
-            const unsigned whole = LeadMask16(v) & (TrailMask16(v) >> 1) & 0x5555;
+            // Sixteen bytes of 81..FE are leads and trails alike: eight whole pairs, the usual
+            // block of Chinese text. Testing for that (the top bit set, and neither 80 nor FF)
+            // is cheaper than the lead and trail tests, which the other blocks take.
+            const unsigned high = unsigned(_mm_movemask_epi8(v));
+            const unsigned edges = unsigned(
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(0x80))),
+                                               _mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xFF))))));
+            unsigned whole = 0x5555;
+            if (high != 0xFFFF || edges != 0)
+                whole = LeadMask16(v) & (TrailMask16(v) >> 1) & 0x5555;
 #pragma GCC unroll 8
             for (int i = 0; i < 8; ++i) {
                 std::uint16_t bytes;
