@@ -151,10 +151,12 @@ TEST(FastPaths, DecodeEveryLengthAndAlignment) {
 // take whole: the block tests must send exactly the bad blocks elsewhere, and a zero byte
 // must end the text wherever it is.
 TEST(FastPaths, EveryByteAtEveryPositionOfABlock) {
-    std::string pairs;  // 160 bytes of pairs, each lead and trail class among them
+    // 160 bytes of pairs, each lead and trail class among them; the first 64 bytes have no
+    // trail below 80, as in Chinese text.
+    std::string pairs;
     for (unsigned i = 0; pairs.size() < 160; ++i) {
         pairs += static_cast<char>(0x81 + i * 37 % 126);
-        pairs += static_cast<char>(i % 3 == 0 ? 0x40 + i % 63 : 0x80 + i * 11 % 127);
+        pairs += static_cast<char>(i >= 32 && i % 3 == 0 ? 0x40 + i % 63 : 0x80 + i * 11 % 127);
     }
     std::string hex;  // 64 digits: hanzi, punctuation, ASCII and a look-alike, both cases
     for (const char* group : {"4E2D", "9fa5", "3002", "FF0C", "0041", "00e9", "201C", "0000",
