@@ -208,7 +208,8 @@ void PrintSummary() {
     std::printf("\nCPU: %s\n", CpuName().c_str());
     std::printf(
         "MB/s of input, the median of the repetitions; (x) is how many times faster ours is.\n"
-        "floor: reading the input once and writing a fresh result of the same size once.\n"
+        "floor: reading the input once and writing the result once (encoding: a fresh\n"
+        "string; decoding: over the input, as ours does).\n"
         "heap+ is the peak heap of one call beyond its result. 8MB/256KB is the time ratio\n"
         "(32x the input).\n\n");
     std::printf(

@@ -293,9 +293,9 @@ inline void EncodeSse2(const Byte* p, const Byte* end, std::string& out) {
             }
         }
         // Eight pairs at a time. One vector test gives the number of whole pairs at the front
-        // of sixteen bytes; all eight are written, from masked indices, and the output keeps
-        // the whole ones. No branch per pair, and none to mispredict at the end
-        // of a run of pairs but the loop's own.
+        // of sixteen bytes; all eight are written, the text's bytes as indices, and the output
+        // keeps the whole ones. No branch per pair, and none to mispredict at the end of a run of
+        // pairs but the loop's own.
         while (end - p >= 16 && o + 32 <= stage.Limit()) {
             const __m128i v = Load(p);
             // Sixteen bytes of 81..FE are leads and trails alike: eight whole pairs, the usual
