@@ -140,7 +140,8 @@ class Avx2 {
             }
             return o;
         }
-        return PutKnownLengths<8>(u, PairsOf(u, pairs, ~(pairs | ascii) & 0xFF), o);
+        return PutKnownLengths<8>(u, PairsOf(u, pairs, ~(pairs | ascii) & 0xFF, pairBytes_),
+                                  pairBytes_, o);
     }
 
     static constexpr char kDigit = 1, kLetter = 2, kBoth = kDigit | kLetter;

@@ -30,8 +30,10 @@ inline unsigned PairIndex(unsigned lead, unsigned trail) {
 }
 const std::uint32_t* PairHex();
 
-// The two bytes of each unit that code page 936 writes as a pair, lead first in memory: a
-// little-endian word trail << 8 | lead, ready to store. Other units' entries are not used.
+// The bytes of each unit, lead first in memory: a pair as the little-endian word
+// trail << 8 | lead, ready to store; a single byte XX as XX << 8; kUnmapped where code page
+// 936 has no bytes. The block decoders take every unit from this one table, so that only
+// one table competes for the cache.
 const std::uint16_t* UnitPairBytes();
 
 #if defined(__x86_64__)
@@ -87,10 +89,6 @@ class Stage {
     alignas(64) char buf_[kStage + kSlack];
     char* o_ = buf_;
 };
-
-inline unsigned UnitLength(char16_t unit) {
-    return cp936::EncodedLength(unit);
-}
 
 // Writes the character at p, with end > p, and returns the byte after it.
 inline const Byte* PutCharHex(const Byte* p, const Byte* end, const std::uint32_t* pairHex,
@@ -371,10 +369,12 @@ inline unsigned AsciiMask(__m128i units) {
 
 // Which units make a pair: those of the whole-pair ranges, and from the table those that
 // are neither in them nor ASCII (rare in most text).
-inline unsigned PairsOf(const std::uint32_t* u, unsigned wholePairs, unsigned others) {
+inline unsigned PairsOf(const std::uint32_t* u, unsigned wholePairs, unsigned others,
+                        const std::uint16_t* pairBytes) {
     for (; others != 0; others &= others - 1) {
         const unsigned g = unsigned(std::countr_zero(others));
-        wholePairs |= unsigned(UnitLength(char16_t(u[g])) == 2) << g;
+        const std::uint16_t bytes = pairBytes[u[g]];
+        wholePairs |= unsigned(bytes != cp936::kUnmapped && (bytes & 0xFF) != 0) << g;
     }
     return wholePairs;
 }
@@ -383,20 +383,22 @@ inline unsigned PairsOf(const std::uint32_t* u, unsigned wholePairs, unsigned ot
 // first. Every length is known before the table loads, so that no write waits for one;
 // each write is two bytes, of which a single byte's second is overwritten by the next.
 template <unsigned N>
-inline char* PutKnownLengths(const std::uint32_t* u, unsigned two, char* o) {
+inline char* PutKnownLengths(const std::uint32_t* u, unsigned two, const std::uint16_t* pairBytes,
+                             char* o) {
 #pragma GCC unroll 8
     for (unsigned g = 0; g < N; ++g) {
-        const std::uint16_t v = cp936::kUnitToBytes[u[g]];
+        const std::uint16_t v = pairBytes[u[g]];
         const bool pair = (two >> g) & 1;
-        const std::uint16_t single = v == cp936::kUnmapped ? std::uint16_t(cp936::kDefaultChar) : v;
-        const std::uint16_t bytes = pair ? __builtin_bswap16(v) : single;
+        const std::uint16_t single =
+            v == cp936::kUnmapped ? std::uint16_t(cp936::kDefaultChar) : std::uint16_t(v >> 8);
+        const std::uint16_t bytes = pair ? v : single;
         std::memcpy(o, &bytes, 2);
         o += 1 + unsigned(pair);
     }
     return o;
 }
 
-inline char* DecodeSixteen(const Byte* p, char* o) {
+inline char* DecodeSixteen(const Byte* p, const std::uint16_t* pairBytes, char* o) {
     __m128i units;
     if (!ReadGroups16(p, units)) {
         char16_t unit;
@@ -410,8 +412,7 @@ inline char* DecodeSixteen(const Byte* p, char* o) {
     if (pairs == 0xF) {
         _mm_store_si128(reinterpret_cast<__m128i*>(u), units);
         for (int g = 0; g < 4; ++g, o += 2) {
-            const std::uint16_t bytes = __builtin_bswap16(cp936::kUnitToBytes[u[g]]);  // lead first
-            std::memcpy(o, &bytes, 2);
+            std::memcpy(o, &pairBytes[u[g]], 2);
         }
         return o;
     }
@@ -423,7 +424,8 @@ inline char* DecodeSixteen(const Byte* p, char* o) {
         return o + 4;
     }
     _mm_store_si128(reinterpret_cast<__m128i*>(u), units);
-    return PutKnownLengths<4>(u, PairsOf(u, pairs, ~(pairs | ascii) & 0xF), o);
+    return PutKnownLengths<4>(u, PairsOf(u, pairs, ~(pairs | ascii) & 0xF, pairBytes), pairBytes,
+                              o);
 }
 
 // The SSE2 loop for hex, with hooks for a wider instruction set: Wide::Decode64 and
@@ -438,8 +440,10 @@ struct NoWider {
 template <class Wide>
 char* DecodeBlocks(const Byte* p, const Byte* end, char* o) {
     const Wide wide;
+    const std::uint16_t* pairBytes = UnitPairBytes();
     auto decode32 = [&](const Byte* at, char* to) {
-        if (!wide.Decode32(at, to)) to = DecodeSixteen(at + 16, DecodeSixteen(at, to));
+        if (!wide.Decode32(at, to))
+            to = DecodeSixteen(at + 16, pairBytes, DecodeSixteen(at, pairBytes, to));
         return to;
     };
     for (; end - p >= 64; p += 64) {
@@ -449,7 +453,7 @@ char* DecodeBlocks(const Byte* p, const Byte* end, char* o) {
     for (; end - p >= 32; p += 32)
         o = decode32(p, o);
     for (; end - p >= 16; p += 16)
-        o = DecodeSixteen(p, o);
+        o = DecodeSixteen(p, pairBytes, o);
     return DecodeScalar(p, end, o);
 }
 

@@ -3,6 +3,7 @@
 // exact, and decoding in place touches nothing outside its hex.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -198,6 +199,27 @@ TEST(FastPaths, LongInputsAgree) {
             ASSERT_EQ(gbk::CountUnits(text.data(), n, path) * 4, scalar.size()) << int(path);
             ASSERT_EQ(gbk::Decode(hex, path), decoded) << int(path);
         }
+    }
+}
+
+// Every unit through the block decoders: in order, and alone at each position of a block
+// of CJK pairs or of ASCII, so that it reaches each kind of block. The scalar path reads
+// groups one at a time and is checked unit by unit against the reference elsewhere.
+TEST(FastPaths, EveryUnitThroughTheBlockDecoders) {
+    char group[5];
+    std::string inOrder, amongPairs, amongAscii;
+    for (unsigned u = 0; u < 0x10000; ++u) {
+        std::snprintf(group, sizeof group, "%04X", u);
+        inOrder += group;
+        for (unsigned position = 0; position < 16; ++position) {
+            amongPairs += position == u % 16 ? group : "4E00";
+            amongAscii += position == u % 16 ? group : "0041";
+        }
+    }
+    for (const std::string* hex : {&inOrder, &amongPairs, &amongAscii}) {
+        const std::string scalar = gbk::Decode(*hex, Path::Scalar);
+        for (Path path : kPaths)
+            ASSERT_EQ(gbk::Decode(*hex, path), scalar) << int(path);
     }
 }
 
