@@ -27,7 +27,8 @@ namespace {
 // Heap held at the peak of one call beyond what it had before and beyond its result. The
 // argument is copied before, as the caller's; a result written in the argument's own buffer
 // (as decoding is) took no heap of its own.
-long long HeapOverResult(std::string (*convert)(std::string), const std::string& input) {
+template <class Convert>
+long long HeapOverResult(Convert convert, const std::string& input) {
     std::string argument = input;
     const char* const argumentBuffer = argument.data();
     const long long before = heap::Live();
@@ -85,9 +86,9 @@ std::string FloorInPlace(std::string input, std::size_t size) {
     return input;
 }
 
-// Times one call per iteration. The argument is the caller's own string, copied before the
-// clock starts and moved in, as the window passes its text; the result's destruction is
-// timed. Peers take a const reference and need no copy.
+// Times one call per iteration. The argument is a copy of the input made before the clock
+// starts and passed as an rvalue: our decoder takes it over (as the window passes its hex),
+// the encoder and the peers only read it. The result's destruction is timed.
 void Register(const std::string& direction, Kind kind, std::size_t size, const std::string& impl,
               std::function<std::string(std::string)> run, const std::string& input) {
     const std::string name =
@@ -136,7 +137,7 @@ void RegisterAll() {
 
             Register(
                 "encode", kind, size, "ours",
-                [](std::string s) { return BinHexTools::StrToUnicodeHex(std::move(s)); }, text);
+                [](const std::string& s) { return BinHexTools::StrToUnicodeHex(s); }, text);
             Register(
                 "encode", kind, size, "floor",
                 [n = expectedHex.size()](const std::string& s) { return Floor(s, n); }, text);

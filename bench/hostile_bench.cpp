@@ -19,7 +19,8 @@ struct Measure {
     std::size_t outSize;
 };
 
-Measure Run(std::string (*convert)(std::string), std::string input) {
+template <class Convert>
+Measure Run(Convert convert, std::string input) {
     const long long before = heap::Live();  // the input, held by the caller
     const char* const inputBuffer = input.data();
     heap::ResetPeak();

@@ -274,8 +274,8 @@ Groups Split(const std::string& hex, bool lenient) {
 
 // --- Conversions ----------------------------------------------------------------------
 
-std::string Encode(std::string text) {
-    return BinHexTools::StrToUnicodeHex(std::move(text));
+std::string Encode(const std::string& text) {
+    return BinHexTools::StrToUnicodeHex(text);
 }
 
 // Units to text through the code-page layer: code page 936 converts units one by one,
@@ -457,7 +457,7 @@ int Convert(const Options& o, std::FILE* in, const char* inName, std::FILE* out,
         std::optional<Problem> problem;
         if (o.encode) {
             if (o.strict) problem = CheckText(input, o.codePage);
-            if (!problem) result = Encode(std::move(input));
+            if (!problem) result = Encode(input);
         } else {
             problem = Decode(std::move(input), o, result);
         }

@@ -43,7 +43,7 @@ std::string DecodeUtf8Groups(const std::string& hex) {
 
 }  // namespace
 
-std::string StrToUnicodeHex(std::string text) {
+std::string StrToUnicodeHex(const std::string& text) {
     const unsigned codePage = platform::ResolveCodePage(platform::CP_ACP);
     if (codePage == 0) return {};
     try {

@@ -13,7 +13,7 @@ namespace BinHexTools {
 // The hex notation of the text's UTF-16 form. A zero byte ends the text. Bytes that do not
 // form a character become U+003F, as the code page's conversion makes them. Gives the empty
 // string when the active code page is not supported.
-std::string StrToUnicodeHex(std::string text);
+std::string StrToUnicodeHex(const std::string& text);
 
 // The narrow text that the hex groups stand for. Groups of four characters are counted
 // from the end; the 0 to 3 characters left at the front are ignored. A group that is not
