@@ -3,9 +3,11 @@
 // that stress the lead/trail pairing.
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "Corpus.h"
 #include "CountingAllocator.h"
@@ -19,21 +21,34 @@ struct Measure {
     std::size_t outSize;
 };
 
+// The median of three calls, each on its own copy of the input. On the machine measured the
+// first call of a size in a process is up to 3x slower than the next ones, as the kernel
+// first hands out that much memory to it.
 template <class Convert>
-Measure Run(Convert convert, std::string input) {
-    const long long before = heap::Live();  // the input, held by the caller
-    const char* const inputBuffer = input.data();
-    heap::ResetPeak();
-    const auto start = std::chrono::steady_clock::now();
-    const std::string out = convert(std::move(input));
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    // A result written over its argument (as decoding is) took no heap of its own.
-    const long long result =
-        out.data() == inputBuffer
-            ? 0
-            : static_cast<long long>(malloc_usable_size(const_cast<char*>(out.data())));
-    return {seconds, heap::Peak() - before - result, out.size()};
+Measure Run(Convert convert, const std::string& input) {
+    std::vector<double> seconds;
+    seconds.reserve(3);  // before any call is measured
+    long long heapOver = 0;
+    std::size_t outSize = 0;
+    for (int run = 0; run < 3; ++run) {
+        std::string argument = input;
+        const long long before = heap::Live();  // the argument, held by the caller
+        const char* const argumentBuffer = argument.data();
+        heap::ResetPeak();
+        const auto start = std::chrono::steady_clock::now();
+        const std::string out = convert(std::move(argument));
+        seconds.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        // A result written over its argument (as decoding is) took no heap of its own.
+        const long long result =
+            out.data() == argumentBuffer
+                ? 0
+                : static_cast<long long>(malloc_usable_size(const_cast<char*>(out.data())));
+        heapOver = std::max(heapOver, heap::Peak() - before - result);
+        outSize = out.size();
+    }
+    std::sort(seconds.begin(), seconds.end());
+    return {seconds[1], heapOver, outSize};
 }
 
 void Row(const char* what, std::size_t inSize, const Measure& m) {
