@@ -21,9 +21,9 @@ struct PairHexTable {
     }
 };
 
-struct UnitPairBytesTable {
+struct UnitBytesTable {
     std::uint16_t bytes[0x10000] = {};
-    UnitPairBytesTable() {
+    UnitBytesTable() {
         for (unsigned unit = 0; unit < 0x10000; ++unit)
             bytes[unit] = __builtin_bswap16(cp936::kUnitToBytes[unit]);
     }
@@ -36,8 +36,8 @@ const std::uint32_t* PairHex() {
     return table.digits;
 }
 
-const std::uint16_t* UnitPairBytes() {
-    static const UnitPairBytesTable table;
+const std::uint16_t* UnitBytesLeadFirst() {
+    static const UnitBytesTable table;
     return table.bytes;
 }
 

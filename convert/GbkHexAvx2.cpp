@@ -69,7 +69,7 @@ class Avx2 {
           digitWeights_(Opaque(_mm256_set1_epi16(0x0110))),
           byteWeights_(Opaque(_mm256_set1_epi32(0x00010100))),
           asciiEnd_(Opaque(_mm256_set1_epi32(0x80))),
-          pairBytes_(UnitPairBytes()) {
+          unitBytes_(UnitBytesLeadFirst()) {
         for (std::size_t r = 0; r < std::size(kWholePairRanges); ++r) {
             // u + (2^31 - first) is below INT_MIN + (last - first + 1), as a signed number,
             // exactly when first <= u <= last: one add and one compare per range.
@@ -134,14 +134,14 @@ class Avx2 {
             for (int half = 0; half < 8; half += 4, o += 8) {
                 std::uint64_t word = 0;
                 for (int g = 0; g < 4; ++g) {
-                    word |= std::uint64_t(pairBytes_[u[half + g]]) << (16 * g);
+                    word |= std::uint64_t(unitBytes_[u[half + g]]) << (16 * g);
                 }
                 std::memcpy(o, &word, 8);
             }
             return o;
         }
-        return PutKnownLengths<8>(u, PairsOf(u, pairs, ~(pairs | ascii) & 0xFF, pairBytes_),
-                                  pairBytes_, o);
+        return PutKnownLengths<8>(u, PairsOf(u, pairs, ~(pairs | ascii) & 0xFF, unitBytes_),
+                                  unitBytes_, o);
     }
 
     static constexpr char kDigit = 1, kLetter = 2, kBoth = kDigit | kLetter;
@@ -197,7 +197,7 @@ class Avx2 {
 
     __m256i nibble_, highClass_, lowClass_, letterValue_, digitWeights_, byteWeights_, asciiEnd_;
     __m256i toSigned_[std::size(kWholePairRanges)], signedEnd_[std::size(kWholePairRanges)];
-    const std::uint16_t* pairBytes_;
+    const std::uint16_t* unitBytes_;
 };
 
 }  // namespace

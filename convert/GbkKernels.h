@@ -34,7 +34,7 @@ const std::uint32_t* PairHex();
 // trail << 8 | lead, ready to store; a single byte XX as XX << 8; kUnmapped where code page
 // 936 has no bytes. The block decoders take every unit from this one table, so that only
 // one table competes for the cache.
-const std::uint16_t* UnitPairBytes();
+const std::uint16_t* UnitBytesLeadFirst();
 
 #if defined(__x86_64__)
 namespace avx2 {
@@ -370,10 +370,10 @@ inline unsigned AsciiMask(__m128i units) {
 // Which units make a pair: those of the whole-pair ranges, and from the table those that
 // are neither in them nor ASCII (rare in most text).
 inline unsigned PairsOf(const std::uint32_t* u, unsigned wholePairs, unsigned others,
-                        const std::uint16_t* pairBytes) {
+                        const std::uint16_t* unitBytes) {
     for (; others != 0; others &= others - 1) {
         const unsigned g = unsigned(std::countr_zero(others));
-        const std::uint16_t bytes = pairBytes[u[g]];
+        const std::uint16_t bytes = unitBytes[u[g]];
         wholePairs |= unsigned(bytes != cp936::kUnmapped && (bytes & 0xFF) != 0) << g;
     }
     return wholePairs;
@@ -383,11 +383,11 @@ inline unsigned PairsOf(const std::uint32_t* u, unsigned wholePairs, unsigned ot
 // first. Every length is known before the table loads, so that no write waits for one;
 // each write is two bytes, of which a single byte's second is overwritten by the next.
 template <unsigned N>
-inline char* PutKnownLengths(const std::uint32_t* u, unsigned two, const std::uint16_t* pairBytes,
+inline char* PutKnownLengths(const std::uint32_t* u, unsigned two, const std::uint16_t* unitBytes,
                              char* o) {
 #pragma GCC unroll 8
     for (unsigned g = 0; g < N; ++g) {
-        const std::uint16_t v = pairBytes[u[g]];
+        const std::uint16_t v = unitBytes[u[g]];
         const bool pair = (two >> g) & 1;
         const std::uint16_t single =
             v == cp936::kUnmapped ? std::uint16_t(cp936::kDefaultChar) : std::uint16_t(v >> 8);
@@ -398,7 +398,7 @@ inline char* PutKnownLengths(const std::uint32_t* u, unsigned two, const std::ui
     return o;
 }
 
-inline char* DecodeSixteen(const Byte* p, const std::uint16_t* pairBytes, char* o) {
+inline char* DecodeSixteen(const Byte* p, const std::uint16_t* unitBytes, char* o) {
     __m128i units;
     if (!ReadGroups16(p, units)) {
         char16_t unit;
@@ -412,7 +412,7 @@ inline char* DecodeSixteen(const Byte* p, const std::uint16_t* pairBytes, char* 
     if (pairs == 0xF) {
         _mm_store_si128(reinterpret_cast<__m128i*>(u), units);
         for (int g = 0; g < 4; ++g, o += 2) {
-            std::memcpy(o, &pairBytes[u[g]], 2);
+            std::memcpy(o, &unitBytes[u[g]], 2);
         }
         return o;
     }
@@ -424,7 +424,7 @@ inline char* DecodeSixteen(const Byte* p, const std::uint16_t* pairBytes, char* 
         return o + 4;
     }
     _mm_store_si128(reinterpret_cast<__m128i*>(u), units);
-    return PutKnownLengths<4>(u, PairsOf(u, pairs, ~(pairs | ascii) & 0xF, pairBytes), pairBytes,
+    return PutKnownLengths<4>(u, PairsOf(u, pairs, ~(pairs | ascii) & 0xF, unitBytes), unitBytes,
                               o);
 }
 
@@ -440,10 +440,10 @@ struct NoWider {
 template <class Wide>
 char* DecodeBlocks(const Byte* p, const Byte* end, char* o) {
     const Wide wide;
-    const std::uint16_t* pairBytes = UnitPairBytes();
+    const std::uint16_t* unitBytes = UnitBytesLeadFirst();
     auto decode32 = [&](const Byte* at, char* to) {
         if (!wide.Decode32(at, to))
-            to = DecodeSixteen(at + 16, pairBytes, DecodeSixteen(at, pairBytes, to));
+            to = DecodeSixteen(at + 16, unitBytes, DecodeSixteen(at, unitBytes, to));
         return to;
     };
     for (; end - p >= 64; p += 64) {
@@ -453,7 +453,7 @@ char* DecodeBlocks(const Byte* p, const Byte* end, char* o) {
     for (; end - p >= 32; p += 32)
         o = decode32(p, o);
     for (; end - p >= 16; p += 16)
-        o = DecodeSixteen(p, pairBytes, o);
+        o = DecodeSixteen(p, unitBytes, o);
     return DecodeScalar(p, end, o);
 }
 
