@@ -2,7 +2,6 @@
 // on ASCII, Chinese and mixed text at three sizes, with the peak heap of each of ours.
 // Prints Google Benchmark's lines, then one summary table.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -34,11 +33,7 @@ long long HeapOverResult(Convert convert, const std::string& input) {
     const long long before = heap::Live();
     heap::ResetPeak();
     const std::string result = convert(std::move(argument));
-    const bool ownBuffer = result.capacity() > 15 && result.data() != argumentBuffer;
-    const long long resultHeap =
-        ownBuffer ? static_cast<long long>(malloc_usable_size(const_cast<char*>(result.data())))
-                  : 0;
-    return heap::Peak() - before - resultHeap;
+    return heap::Peak() - before - heap::OwnBuffer(result, argumentBuffer);
 }
 
 using corpus::Kind;

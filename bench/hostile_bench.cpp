@@ -1,8 +1,6 @@
 // Huge and hostile inputs through both conversions: time and peak heap at 16, 64 and
 // 256 MB, so that the cost per MB shows whether they stay linear, and the byte patterns
 // that stress the lead/trail pairing.
-#include <malloc.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -39,12 +37,7 @@ Measure Run(Convert convert, const std::string& input) {
         const std::string out = convert(std::move(argument));
         seconds.push_back(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        // A result written over its argument (as decoding is) took no heap of its own.
-        const long long result =
-            out.data() == argumentBuffer
-                ? 0
-                : static_cast<long long>(malloc_usable_size(const_cast<char*>(out.data())));
-        heapOver = std::max(heapOver, heap::Peak() - before - result);
+        heapOver = std::max(heapOver, heap::Peak() - before - heap::OwnBuffer(out, argumentBuffer));
         outSize = out.size();
     }
     std::sort(seconds.begin(), seconds.end());
