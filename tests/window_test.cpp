@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QSignalSpy>
 #include <QTest>
@@ -104,10 +105,13 @@ class TestWindow : public QObject {
             const QWidget* w = form->findChild<QWidget*>(g.name);
             QCOMPARE(w->font().pixelSize(), 12);
         }
-        // The Song-style face that stands in for SimSun.
+        // The Song-style face that stands in for SimSun, asked for by its own name, which
+        // spares fontconfig a search for stand-ins.
         const QString face = QFontInfo(form->Label1->font()).family();
         QVERIFY2(face.contains("Ming") || face.contains("Song") || face.contains("Serif CJK"),
                  qPrintable(face));
+        QVERIFY2(QFontDatabase::hasFamily(form->Label1->font().family()),
+                 qPrintable(form->Label1->font().family()));
 
         QCOMPARE(form->Button1->Caption(), QStringLiteral("GB2UniCode"));
         QCOMPARE(form->Button2->Caption(), QStringLiteral("UniCode2GB"));

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFocusEvent>
 #include <QFont>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMouseEvent>
@@ -55,11 +56,22 @@ void RegisterFontSubstitutes() {
     (void)done;
 }
 
+// The name, or else the first of its substitutes, that is installed. Asked for a family
+// that is not installed, Qt has fontconfig sort every installed font for stand-ins, on each
+// new size or style of the font; a family found directly needs no search.
+QString InstalledFamily(const QString& name) {
+    if (QFontDatabase::hasFamily(name)) return name;
+    for (const QString& substitute : QFont::substitutes(name)) {
+        if (QFontDatabase::hasFamily(substitute)) return substitute;
+    }
+    return name;
+}
+
 }  // namespace
 
 QFont TFont::ToQFont() const {
     RegisterFontSubstitutes();
-    QFont font(Name);
+    QFont font(InstalledFamily(Name));
     font.setPixelSize(Height);
     font.setBold(Style & fsBold);
     font.setItalic(Style & fsItalic);
