@@ -376,6 +376,16 @@ bool TForm::event(QEvent* event) {
 namespace {
 
 // Runs a task once, after the first paint of the widget it watches has been handled.
+// MAINICON is one image a size, compiled into the program. Decoding them all takes a few
+// milliseconds, and on X11 the window carries every size from its creation.
+void SetApplicationIcon() {
+    QIcon icon;
+    const QDir images(QStringLiteral(":/MAINICON"));
+    for (const QString& file : images.entryList(QDir::Files))
+        icon.addFile(images.filePath(file));
+    if (!icon.isNull()) QGuiApplication::setWindowIcon(icon);
+}
+
 class FirstPaint : public QObject {
   public:
     FirstPaint(QObject* parent, std::function<void()> task)
@@ -409,12 +419,6 @@ TApplication::~TApplication() {
 
 void TApplication::Initialize(int& argc, char** argv) {
     if (app_ == nullptr) app_ = new QApplication(argc, argv);
-    // MAINICON is one image a size, compiled into the program.
-    QIcon icon;
-    const QDir images(QStringLiteral(":/MAINICON"));
-    for (const QString& file : images.entryList(QDir::Files))
-        icon.addFile(images.filePath(file));
-    if (!icon.isNull()) QGuiApplication::setWindowIcon(icon);
 }
 
 QString TApplication::Title() const {
@@ -427,9 +431,11 @@ void TApplication::SetTitle(const QString& title) {
 
 int TApplication::Run() {
     if (app_ == nullptr || MainForm() == nullptr) return 0;
-    // The input-method framework is asked only once the window's first frame is painted,
-    // so that start-up never waits on D-Bus.
+    // The icon and the input-method framework come once the window's first frame is
+    // painted, so that the window shows without waiting on them (the icon reaches the
+    // taskbar a few milliseconds later; D-Bus may take longer).
     auto* firstPaint = new FirstPaint(MainForm(), [this] {
+        SetApplicationIcon();
         if (inputMethods_ != nullptr) return;
         inputMethods_ = platform::ime::Switcher::ForSystem().release();
         platform::ime::SetCurrent(inputMethods_);

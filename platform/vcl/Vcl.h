@@ -228,7 +228,8 @@ class TApplication : public TObject {
     }
     TForm* MainForm() const { return forms_.empty() ? nullptr : forms_.front(); }
 
-    // Shows the main form and handles events until it is closed.
+    // Shows the main form and handles events until it is closed. The program gets its icon
+    // once the form's first frame is painted.
     int Run();
 
   private:

@@ -1,0 +1,63 @@
+// TApplication as a program runs it, from Initialize to Run: the window shows first, and
+// the program's icon, with every size of MAINICON, follows its first painted frame.
+#include <QGuiApplication>
+#include <QIcon>
+#include <QSize>
+#include <QTimer>
+
+#include <cstdio>
+
+#include "platform/vcl/Vcl.h"
+
+namespace {
+
+int Fail(const char* what) {
+    std::fprintf(stderr, "FAIL: %s\n", what);
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    vcl::TApplication application;
+    application.Initialize(argc, argv);
+    vcl::TForm* form = nullptr;
+    application.CreateForm(form);
+    if (!QGuiApplication::windowIcon().isNull()) return Fail("the icon is there before Run");
+
+    bool painted = false;
+    bool iconBeforePaint = false;
+    struct PaintWatch : QObject {
+        bool* painted;
+        bool* iconBeforePaint;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint && !*painted) {
+                *painted = true;
+                *iconBeforePaint = !QGuiApplication::windowIcon().isNull();
+            }
+            return false;
+        }
+    } watch;
+    watch.painted = &painted;
+    watch.iconBeforePaint = &iconBeforePaint;
+    form->installEventFilter(&watch);
+
+    // Polled rather than awaited on a signal: the test must end even if the icon never comes.
+    QTimer poll;
+    int waited = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!QGuiApplication::windowIcon().isNull() || ++waited > 1000) form->close();
+    });
+    poll.start(10);
+    application.Run();
+
+    if (!painted) return Fail("the form was never painted");
+    if (iconBeforePaint) return Fail("the icon was set before the first frame");
+    const QIcon icon = QGuiApplication::windowIcon();
+    if (icon.isNull()) return Fail("no icon after the first frame");
+    for (int size : {16, 24, 32, 48, 64, 72, 96, 128}) {
+        if (!icon.availableSizes().contains(QSize(size, size))) return Fail("a size is missing");
+    }
+    std::puts("ok");
+    return 0;
+}
