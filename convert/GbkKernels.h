@@ -270,6 +270,17 @@ inline void PutAsciiHex16(__m128i v, char* o) {
     _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(zeros, pairs1));
 }
 
+// The digits of the eight pairs at p, whole or not: the text's bytes as indices, the output
+// keeping the whole ones.
+inline void PutEightPairs(const Byte* p, const std::uint32_t* pairHex, char* o) {
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) {
+        std::uint16_t bytes;
+        std::memcpy(&bytes, p + 2 * i, 2);
+        std::memcpy(o + 4 * i, &pairHex[bytes], 4);
+    }
+}
+
 inline void EncodeSse2(const Byte* p, const Byte* end, std::string& out) {
     const std::uint32_t* pairHex = PairHex();
     Stage stage(out);
@@ -294,7 +305,11 @@ inline void EncodeSse2(const Byte* p, const Byte* end, std::string& out) {
         // of sixteen bytes; all eight are written, the text's bytes as indices, and the output
         // keeps the whole ones. No branch per pair, and none to mispredict at the end of a run of
         // pairs but the loop's own.
-        while (end - p >= 16 && o + 32 <= stage.Limit()) {
+        // As many blocks as both the text and the stage have room for, counted once, so that
+        // the loop tests one count instead of two bounds.
+        std::size_t blocks = std::min(static_cast<std::size_t>(end - p) / 16,
+                                      static_cast<std::size_t>(stage.Limit() - o) / 32);
+        for (; blocks != 0; --blocks) {
             const __m128i v = Load(p);
             // Sixteen bytes of 81..FE are leads and trails alike: eight whole pairs, the usual
             // block of Chinese text. Testing for that (the top bit set, and neither 80 nor FF)
@@ -303,15 +318,14 @@ inline void EncodeSse2(const Byte* p, const Byte* end, std::string& out) {
             const unsigned edges = unsigned(
                 _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(0x80))),
                                                _mm_cmpeq_epi8(v, _mm_set1_epi8(char(0xFF))))));
-            unsigned whole = 0x5555;
-            if (high != 0xFFFF || edges != 0)
-                whole = LeadMask16(v) & (TrailMask16(v) >> 1) & 0x5555;
-#pragma GCC unroll 8
-            for (int i = 0; i < 8; ++i) {
-                std::uint16_t bytes;
-                std::memcpy(&bytes, p + 2 * i, 2);
-                std::memcpy(o + 4 * i, &pairHex[bytes], 4);
+            if (((high ^ 0xFFFF) | edges) == 0) {
+                PutEightPairs(p, pairHex, o);
+                p += 16;
+                o += 32;
+                continue;
             }
+            const unsigned whole = LeadMask16(v) & (TrailMask16(v) >> 1) & 0x5555;
+            PutEightPairs(p, pairHex, o);
             const unsigned pairs = unsigned(std::countr_zero((~whole & 0x5555) | 0x10000)) / 2;
             // Tested rather than added, so that the next block's loads wait for no mask.
             if (pairs == 8) {
