@@ -375,7 +375,6 @@ bool TForm::event(QEvent* event) {
 
 namespace {
 
-// Runs a task once, after the first paint of the widget it watches has been handled.
 // MAINICON is one image a size, compiled into the program. Decoding them all takes a few
 // milliseconds, and on X11 the window carries every size from its creation.
 void SetApplicationIcon() {
@@ -386,6 +385,7 @@ void SetApplicationIcon() {
     if (!icon.isNull()) QGuiApplication::setWindowIcon(icon);
 }
 
+// Runs a task once, after the first paint of the widget it watches has been handled.
 class FirstPaint : public QObject {
   public:
     FirstPaint(QObject* parent, std::function<void()> task)
