@@ -207,13 +207,14 @@ void PrintSummary() {
         "floor: reading the input once and writing the result once (encoding: a fresh\n"
         "string; decoding: over the input, as ours does).\n"
         "heap+ is the peak heap of one call beyond its result. 8MB/256KB is the time ratio\n"
-        "(32x the input).\n\n");
+        "(32x the input), ours and in brackets the floor's: where the floor's is far above 32,\n"
+        "memory alone costs more per byte at 8 MB than at 256 KB, which the caches hold.\n\n");
     std::printf(
         "| direction | corpus  | size   |   ours MB/s | floor MB/s (x)   | iconv MB/s (x)   "
-        "| ICU MB/s (x)     | literal MB/s (x)  | heap+ B | 8MB/256KB |\n");
+        "| ICU MB/s (x)     | literal MB/s (x)  | heap+ B | 8MB/256KB (floor) |\n");
     std::printf(
         "|-----------|---------|--------|------------:|------------------|------------------"
-        "|------------------|-------------------|--------:|----------:|\n");
+        "|------------------|-------------------|--------:|------------------:|\n");
     for (const char* direction : {"encode", "decode"}) {
         for (Kind kind : {Kind::Ascii, Kind::Chinese, Kind::Mixed}) {
             for (std::size_t size : kSizes) {
@@ -232,13 +233,15 @@ void PrintSummary() {
                 std::string linear = "";
                 if (size == kSizes[2]) {
                     const Row small{direction, corpus::Name(kind), kSizes[1]};
-                    char cell[16];
-                    std::snprintf(cell, sizeof cell, "%.1f",
-                                  f["ours"].seconds / gFigures[small]["ours"].seconds);
+                    auto& smallFigures = gFigures[small];
+                    char cell[32];
+                    std::snprintf(cell, sizeof cell, "%.1f (%.0f)",
+                                  f["ours"].seconds / smallFigures["ours"].seconds,
+                                  f["floor"].seconds / smallFigures["floor"].seconds);
                     linear = cell;
                 }
                 std::printf(
-                    "| %-9s | %-7s | %-6s | %11.0f | %-16s | %-16s | %-16s | %-17s | %7lld | %9s "
+                    "| %-9s | %-7s | %-6s | %11.0f | %-16s | %-16s | %-16s | %-17s | %7lld | %17s "
                     "|\n",
                     direction, corpus::Name(kind), SizeName(size), ours, peer("floor").c_str(),
                     peer("iconv").c_str(), peer("icu").c_str(), peer("literal").c_str(), gHeap[row],
