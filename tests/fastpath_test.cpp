@@ -202,6 +202,28 @@ TEST(FastPaths, LongInputsAgree) {
     }
 }
 
+// A result above 32 MB is memory the allocator maps anew on each call, with huge pages in
+// its middle and small ones at its ends, which the encoder maps ahead of writing them.
+// Every byte must still be the text's: ASCII text, whose hex is known without a table.
+TEST(FastPaths, ResultsInNewMemoryComeOutWhole) {
+    const std::size_t n = (std::size_t(8) << 20) + 3;
+    std::string text(n, '\0');
+    std::string expected(4 * n, '\0');
+    const char* digits = "0123456789ABCDEF";
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(' ' + i % 95);
+        text[i] = static_cast<char>(c);
+        expected[4 * i] = '0';
+        expected[4 * i + 1] = '0';
+        expected[4 * i + 2] = digits[c >> 4];
+        expected[4 * i + 3] = digits[c & 15];
+    }
+    for (int call = 0; call < 2; ++call) {
+        for (Path path : kPaths)
+            ASSERT_TRUE(gbk::Encode(text.data(), n, path) == expected) << int(path);
+    }
+}
+
 // Every unit through the block decoders: in order, and alone at each position of a block
 // of CJK pairs or of ASCII, so that it reaches each kind of block. The scalar path reads
 // groups one at a time and is checked unit by unit against the reference elsewhere.
