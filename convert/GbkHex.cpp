@@ -61,10 +61,11 @@ void ReserveExactly(std::string& out, std::size_t size) {
         // already, and walking its pages again would only cost, so the last page decides.
         constexpr std::uintptr_t kPage = 4096;
         unsigned char lastMapped = 1;
-        mincore(reinterpret_cast<void*>((last - 1) & ~(kPage - 1)), kPage, &lastMapped);
-        if (end > begin && (lastMapped & 1) == 0) {
-            madvise(reinterpret_cast<void*>(first & ~(kPage - 1)), begin - (first & ~(kPage - 1)),
-                    MADV_POPULATE_WRITE);
+        if (end > begin &&
+            mincore(reinterpret_cast<void*>((last - 1) & ~(kPage - 1)), kPage, &lastMapped) == 0 &&
+            (lastMapped & 1) == 0) {
+            const auto headPage = first & ~(kPage - 1);
+            madvise(reinterpret_cast<void*>(headPage), begin - headPage, MADV_POPULATE_WRITE);
             madvise(reinterpret_cast<void*>(end), last - end, MADV_POPULATE_WRITE);
         }
 #endif
