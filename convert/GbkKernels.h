@@ -303,10 +303,9 @@ inline void EncodeSse2(const Byte* p, const Byte* end, std::string& out) {
         }
         // Eight pairs at a time. One vector test gives the number of whole pairs at the front
         // of sixteen bytes; all eight are written, the text's bytes as indices, and the output
-        // keeps the whole ones. No branch per pair, and none to mispredict at the end of a run of
-        // pairs but the loop's own.
-        // As many blocks as both the text and the stage have room for, counted once, so that
-        // the loop tests one count instead of two bounds.
+        // keeps the whole ones. No branch per pair, and none to mispredict at the end of a run
+        // of pairs but the loop's own. The blocks that both the text and the stage have room
+        // for are counted once, so that the loop tests one count instead of two bounds.
         std::size_t blocks = std::min(static_cast<std::size_t>(end - p) / 16,
                                       static_cast<std::size_t>(stage.Limit() - o) / 32);
         for (; blocks != 0; --blocks) {
