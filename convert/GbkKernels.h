@@ -295,7 +295,12 @@ inline void EncodeSse2(const Byte* p, const Byte* end, std::string& out) {
             const unsigned high = unsigned(_mm_movemask_epi8(v));
             if ((high & 1) == 0) {
                 PutAsciiHex16(v, o);
-                const unsigned ascii = high ? unsigned(std::countr_zero(high)) : 16;
+                if (__builtin_expect(high == 0, 1)) {
+                    p += 16;
+                    stage.Advance(o + 64);
+                    continue;
+                }
+                const unsigned ascii = unsigned(std::countr_zero(high));
                 p += ascii;
                 stage.Advance(o + 4 * ascii);
                 continue;
