@@ -295,6 +295,8 @@ inline void EncodeSse2(const Byte* p, const Byte* end, std::string& out) {
             const unsigned high = unsigned(_mm_movemask_epi8(v));
             if ((high & 1) == 0) {
                 PutAsciiHex16(v, o);
+                // All sixteen, the likely case, is a branch: moving on by the mask would make
+                // each block's load wait for the one before (25-30% off encoding ASCII).
                 if (__builtin_expect(high == 0, 1)) {
                     p += 16;
                     stage.Advance(o + 64);
