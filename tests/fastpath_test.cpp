@@ -75,6 +75,24 @@ std::string HardText(std::mt19937& rng, std::size_t n) {
     return s;
 }
 
+// Runs of ASCII of every length up to a few blocks, each ended by a pair or a byte of the
+// pool: the ends of runs fall at every offset of a block and of the output buffer.
+std::string AsciiRuns(std::mt19937& rng, std::size_t n) {
+    static const unsigned char pool[] = {0x80, 0x81, 0xFE, 0xFF, 0xC4};
+    std::string s;
+    while (s.size() < n) {
+        for (unsigned run = rng() % 80; run != 0; --run)
+            s += static_cast<char>(0x20 + rng() % 0x5F);
+        if (rng() % 2) {
+            s += "\xC4\xE3";
+        } else {
+            s += static_cast<char>(pool[rng() % sizeof pool]);
+        }
+    }
+    s.resize(n);
+    return s;
+}
+
 std::string HardHex(std::mt19937& rng, std::size_t n) {
     static const std::string digits = "0123456789ABCDEFabcdef";
     static const std::string ascii[] = {"00", "007", "0000"};
@@ -192,11 +210,14 @@ TEST(FastPaths, LongInputsAgree) {
     for (std::size_t n : {16383u, 16384u, 16385u, 100000u, 1u << 20}) {
         const std::string text = HardText(rng, n);
         const std::string scalar = gbk::Encode(text.data(), n, Path::Scalar);
+        const std::string runs = AsciiRuns(rng, n);
+        const std::string runsScalar = gbk::Encode(runs.data(), n, Path::Scalar);
         const std::string hex = HardHex(rng, n);
         const std::string decoded = gbk::Decode(hex, Path::Scalar);
         for (Path path : kPaths) {
             ASSERT_EQ(gbk::Encode(text.data(), n, path), scalar) << int(path);
             ASSERT_EQ(gbk::CountUnits(text.data(), n, path) * 4, scalar.size()) << int(path);
+            ASSERT_EQ(gbk::Encode(runs.data(), n, path), runsScalar) << int(path);
             ASSERT_EQ(gbk::Decode(hex, path), decoded) << int(path);
         }
     }
