@@ -57,15 +57,24 @@ constexpr std::size_t kSlack = 64;
 class Stage {
   public:
     explicit Stage(std::string& out) : out_(out), prefetch_(out.capacity() >= kPrefetchFrom) {}
-    ~Stage() { Flush(); }
-    char* At() const { return o_; }
-    void Advance(char* o) { o_ = o; }
-    // Call before each step that writes at most kSlack bytes.
-    void Room() {
-        if (o_ >= buf_ + kStage) Flush();
-    }
+    // The writer keeps its place in a register of its own, not here: kept in this object, it
+    // would be stored and loaded again around every step, each step waiting for the last.
+    char* Begin() { return buf_; }
+    // Call before each step that writes at most kSlack bytes; returns where to write.
+    char* Room(char* o) { return o >= buf_ + kStage ? Flush(o) : o; }
     // Where a run of small writes should stop.
     const char* Limit() const { return buf_ + kStage; }
+    // Appends what is written before o to the result; returns where to write next.
+    char* Flush(char* o) {
+        out_.append(buf_, static_cast<std::size_t>(o - buf_));
+        if (prefetch_) {
+            const char* next = out_.data() + out_.size();
+            const std::size_t ahead = std::min(out_.capacity() - out_.size(), kStage);
+            for (std::size_t i = 0; i < ahead; i += 64)
+                __builtin_prefetch(next + i, 1);
+        }
+        return buf_;
+    }
 
   private:
     // A result this large is not in the cache: each flush asks for the lines the next one
@@ -74,20 +83,9 @@ class Stage {
     // would only cost.
     static constexpr std::size_t kPrefetchFrom = std::size_t(4) << 20;
 
-    void Flush() {
-        out_.append(buf_, static_cast<std::size_t>(o_ - buf_));
-        o_ = buf_;
-        if (prefetch_) {
-            const char* next = out_.data() + out_.size();
-            const std::size_t ahead = std::min(out_.capacity() - out_.size(), kStage);
-            for (std::size_t i = 0; i < ahead; i += 64)
-                __builtin_prefetch(next + i, 1);
-        }
-    }
     std::string& out_;
     const bool prefetch_;
     alignas(64) char buf_[kStage + kSlack];
-    char* o_ = buf_;
 };
 
 // Writes the character at p, with end > p, and returns the byte after it.
@@ -124,15 +122,15 @@ inline std::size_t CountUnitsScalar(const Byte* p, const Byte* end) {
 inline void EncodeScalar(const Byte* p, const Byte* end, std::string& out) {
     const std::uint32_t* pairHex = PairHex();
     Stage stage(out);
+    char* o = stage.Begin();
     while (p < end) {
-        stage.Room();
-        char* o = stage.At();
+        o = stage.Room(o);
         // Characters until the buffer is full.
         do {
             p = PutCharHex(p, end, pairHex, o);
         } while (p < end && o < stage.Limit());
-        stage.Advance(o);
     }
+    stage.Flush(o);
 }
 
 // Hex is decoded over itself: a group of four characters gives at most two bytes, so the
@@ -284,10 +282,10 @@ inline void PutEightPairs(const Byte* p, const std::uint32_t* pairHex, char* o) 
 inline void EncodeSse2(const Byte* p, const Byte* end, std::string& out) {
     const std::uint32_t* pairHex = PairHex();
     Stage stage(out);
+    char* o = stage.Begin();
     while (p < end) {
-        stage.Room();
+        o = stage.Room(o);
         PrefetchAhead(p);
-        char* o = stage.At();
         // At a character boundary a byte below 80 is a character of its own, so a block
         // of them is ASCII whatever follows. Write the block and keep its ASCII front.
         if (end - p >= 16) {
@@ -298,13 +296,11 @@ inline void EncodeSse2(const Byte* p, const Byte* end, std::string& out) {
                 if (high != 0) {
                     const unsigned ascii = unsigned(std::countr_zero(high));
                     p += ascii;
-                    stage.Advance(o + 4 * ascii);
+                    o += 4 * ascii;
                     continue;
                 }
-                // Sixteen ASCII bytes, and the blocks like them after it, move on by a branch
-                // and keep their place in registers: moving on by the mask, or through the
-                // stage, would make each block wait for the one before (together, half the
-                // time of encoding ASCII).
+                // Sixteen ASCII bytes, and the blocks like them after it, move on by a branch:
+                // moving on by the mask would make each block's load wait for the one before.
                 p += 16;
                 o += 64;
                 for (const char* limit = stage.Limit(); end - p >= 16 && o < limit;
@@ -313,7 +309,6 @@ inline void EncodeSse2(const Byte* p, const Byte* end, std::string& out) {
                     if (_mm_movemask_epi8(w) != 0) break;
                     PutAsciiHex16(w, o);
                 }
-                stage.Advance(o);
                 continue;
             }
         }
@@ -355,8 +350,8 @@ inline void EncodeSse2(const Byte* p, const Byte* end, std::string& out) {
         // The character that stopped the pairs, then back to the blocks: a line end in
         // Chinese text must not leave the rest of the next line to this slow path.
         if (p < end) p = PutCharHex(p, end, pairHex, o);
-        stage.Advance(o);
     }
+    stage.Flush(o);
 }
 
 // Four groups of four characters. Sets `units` and returns true when all sixteen are hex
