@@ -220,20 +220,25 @@ void PrintSummary() {
             for (std::size_t size : kSizes) {
                 const Row row{direction, corpus::Name(kind), size};
                 auto& f = gFigures[row];
+                // A run with --benchmark_filter prints the rows it measured.
+                if (f["ours"].mbps == 0) continue;
                 const double ours = f["ours"].mbps;
                 auto peer = [&](const char* impl) {
                     char cell[32];
                     const auto it = f.find(impl);
-                    if (it == f.end() || it->second.mbps == 0)
-                        return std::string("n/a (quadratic)");
+                    if (it == f.end() || it->second.mbps == 0) {
+                        const std::string name = std::string(direction) + "/" + corpus::Name(kind) +
+                                                 "/" + SizeName(size) + "/" + impl;
+                        return std::string(gRowOf.count(name) ? "not run" : "n/a (quadratic)");
+                    }
                     std::snprintf(cell, sizeof cell, "%7.0f (%5.*fx)", it->second.mbps,
                                   ours < it->second.mbps ? 2 : 1, ours / it->second.mbps);
                     return std::string(cell);
                 };
                 std::string linear = "";
-                if (size == kSizes[2]) {
-                    const Row small{direction, corpus::Name(kind), kSizes[1]};
-                    auto& smallFigures = gFigures[small];
+                const Row small{direction, corpus::Name(kind), kSizes[1]};
+                auto& smallFigures = gFigures[small];
+                if (size == kSizes[2] && smallFigures["ours"].seconds > 0) {
                     char cell[32];
                     std::snprintf(cell, sizeof cell, "%.1f (%.0f)",
                                   f["ours"].seconds / smallFigures["ours"].seconds,
