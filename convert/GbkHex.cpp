@@ -122,6 +122,19 @@ std::string Encode(const char* text, std::size_t n, Path path) {
     const auto* p = reinterpret_cast<const Byte*>(text);
     const Byte* end = p + n;
     std::string out;
+    // A short text's hex fits the stage whole (at most four characters a byte), and its one
+    // flush allocates the result at its exact size: no count needed.
+    if (n <= kStage / 4) {
+        end = TextEnd(p, end);
+#if defined(__SSE2__)
+        if (path == Path::Sse2 || path == Path::Avx2) {
+            EncodeSse2(p, end, out);
+            return out;
+        }
+#endif
+        EncodeScalar(p, end, out);
+        return out;
+    }
     // Counting finds the text's end too.
 #if defined(__x86_64__)
     if (path == Path::Avx2) {

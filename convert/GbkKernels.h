@@ -109,6 +109,12 @@ inline char* PutUnit(char16_t unit, char* o) {
 
 // --- Scalar ---------------------------------------------------------------------------
 
+// The text's end: its first zero byte, if it has one.
+inline const Byte* TextEnd(const Byte* p, const Byte* end) {
+    const void* zero = std::memchr(p, 0, static_cast<std::size_t>(end - p));
+    return zero ? static_cast<const Byte*>(zero) : end;
+}
+
 inline std::size_t CountUnitsScalar(const Byte* p, const Byte* end) {
     std::size_t units = 0;
     char16_t unit;
@@ -186,12 +192,6 @@ template <unsigned (*Mask)(__m128i)>
 inline std::uint64_t Mask64(const Byte* p) {
     return std::uint64_t(Mask(Load(p))) | std::uint64_t(Mask(Load(p + 16))) << 16 |
            std::uint64_t(Mask(Load(p + 32))) << 32 | std::uint64_t(Mask(Load(p + 48))) << 48;
-}
-
-// The text's end: its first zero byte, if it has one.
-inline const Byte* TextEnd(const Byte* p, const Byte* end) {
-    const void* zero = std::memchr(p, 0, static_cast<std::size_t>(end - p));
-    return zero ? static_cast<const Byte*>(zero) : end;
 }
 
 // The masks of 64 bytes that counting needs, at SSE2's width.

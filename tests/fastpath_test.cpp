@@ -223,6 +223,25 @@ TEST(FastPaths, LongInputsAgree) {
     }
 }
 
+// A short text's hex is written in the output buffer whole and copied out once; a longer
+// one is counted first. Around that line, with the most hex a byte can give (ASCII) and the
+// least (pairs), the result agrees and its capacity is its size, give or take the string's
+// own rounding of small sizes.
+TEST(FastPaths, ResultsAreSizedExactlyAroundTheOutputBuffer) {
+    std::mt19937 rng(19);
+    for (std::size_t n : {1u, 15u, 16u, 4095u, 4096u, 4097u, 8191u, 8192u, 8193u}) {
+        const std::string texts[] = {std::string(n, 'a'), AsciiRuns(rng, n), HardText(rng, n)};
+        for (const std::string& text : texts) {
+            const std::string scalar = gbk::Encode(text.data(), n, Path::Scalar);
+            for (Path path : kPaths) {
+                const std::string hex = gbk::Encode(text.data(), n, path);
+                ASSERT_EQ(hex, scalar) << n << " " << int(path);
+                EXPECT_LT(hex.capacity(), hex.size() + 16) << n << " " << int(path);
+            }
+        }
+    }
+}
+
 // A result above 32 MB is memory the allocator maps anew on each call, with huge pages in
 // its middle and small ones at its ends, which the encoder maps ahead of writing them.
 // Every byte must still be the text's: ASCII text, whose hex is known without a table.
