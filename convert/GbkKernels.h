@@ -48,9 +48,10 @@ namespace {
 
 using Byte = unsigned char;
 
-// Output goes through a small buffer on the stack and is appended to a result reserved at
-// its exact size: the result is written once, never zero-filled first. The slack lets a
-// block store run past the last whole character it keeps.
+// Output goes through a small buffer on the stack and is appended to a result of exactly
+// its size (reserved after a count, or for a short text allocated by its one append): the
+// result is written once, never zero-filled first. The slack lets a block store run past
+// the last whole character it keeps.
 constexpr std::size_t kStage = 16384;
 constexpr std::size_t kSlack = 64;
 
