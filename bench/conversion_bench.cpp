@@ -81,13 +81,17 @@ std::string FloorInPlace(std::string input, std::size_t size) {
     return input;
 }
 
+std::string BenchmarkName(const std::string& direction, Kind kind, std::size_t size,
+                          const std::string& impl) {
+    return direction + "/" + corpus::Name(kind) + "/" + SizeName(size) + "/" + impl;
+}
+
 // Times one call per iteration. The argument is a copy of the input made before the clock
 // starts and passed as an rvalue: our decoder takes it over (as the window passes its hex),
 // the encoder and the peers only read it. The result's destruction is timed.
 void Register(const std::string& direction, Kind kind, std::size_t size, const std::string& impl,
               std::function<std::string(std::string)> run, const std::string& input) {
-    const std::string name =
-        direction + "/" + corpus::Name(kind) + "/" + SizeName(size) + "/" + impl;
+    const std::string name = BenchmarkName(direction, kind, size, impl);
     gRowOf[name] = {direction, corpus::Name(kind), size};
     benchmark::RegisterBenchmark(
         name.c_str(),
@@ -227,9 +231,9 @@ void PrintSummary() {
                     char cell[32];
                     const auto it = f.find(impl);
                     if (it == f.end() || it->second.mbps == 0) {
-                        const std::string name = std::string(direction) + "/" + corpus::Name(kind) +
-                                                 "/" + SizeName(size) + "/" + impl;
-                        return std::string(gRowOf.count(name) ? "not run" : "n/a (quadratic)");
+                        const bool registered =
+                            gRowOf.count(BenchmarkName(direction, kind, size, impl)) != 0;
+                        return std::string(registered ? "not run" : "n/a (quadratic)");
                     }
                     std::snprintf(cell, sizeof cell, "%7.0f (%5.*fx)", it->second.mbps,
                                   ours < it->second.mbps ? 2 : 1, ours / it->second.mbps);
