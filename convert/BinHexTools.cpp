@@ -3,11 +3,11 @@
 #include "GbkHex.h"
 #include "Hex.h"
 
-#include <cstring>
 #include <new>
 #include <stdexcept>
 
 #include "platform/codepage/CodePage.h"
+#include "platform/codepage/NarrowText.h"
 #include "platform/codepage/Utf8.h"
 
 namespace BinHexTools {
@@ -51,8 +51,7 @@ std::string StrToUnicodeHex(const std::string& text) {
         // page 936's encoder finds it while counting.
         const char* const src = text.data();
         if (codePage == platform::CP_GBK) return gbk::Encode(src, text.size(), gbk::BestPath());
-        const void* zero = std::memchr(src, 0, text.size());
-        const std::size_t n = zero ? static_cast<const char*>(zero) - src : text.size();
+        const std::size_t n = platform::TextLength(src, text.size());
 
         std::string out(4 * platform::Utf16Length(codePage, src, n), '\0');
         char* o = out.data();

@@ -157,6 +157,18 @@ std::string Encode(const char* text, std::size_t n, Path path) {
     return out;
 }
 
+void AppendHex(const char* text, std::size_t n, Path path, std::string& out) {
+    const auto* p = reinterpret_cast<const Byte*>(text);
+#if defined(__SSE2__)
+    if (path == Path::Sse2 || path == Path::Avx2) {
+        EncodeSse2(p, p + n, out);
+        return;
+    }
+#endif
+    (void)path;
+    EncodeScalar(p, p + n, out);
+}
+
 std::size_t DecodeInPlace(char* hex, std::size_t n, Path path) {
     const auto* first = reinterpret_cast<const Byte*>(hex) + n % 4;
     const auto* end = reinterpret_cast<const Byte*>(hex) + n;

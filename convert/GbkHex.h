@@ -32,6 +32,10 @@ std::size_t CountUnits(const char* text, std::size_t n, Path path);
 // The hex of a code page 936 text, which ends at its first zero byte if it has one.
 std::string Encode(const char* text, std::size_t n, Path path);
 
+// Appends the hex of every character of a code page 936 text to out, zero bytes
+// included ("0000"): the caller decides where a text ends.
+void AppendHex(const char* text, std::size_t n, Path path, std::string& out);
+
 // Reserves a result at its exact size, asking for huge pages where it is large.
 void ReserveExactly(std::string& out, std::size_t size);
 

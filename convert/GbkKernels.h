@@ -12,6 +12,7 @@
 #include "GbkHex.h"
 #include "Hex.h"
 #include "platform/codepage/Cp936.h"
+#include "platform/codepage/NarrowText.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -110,20 +111,10 @@ inline char* PutUnit(char16_t unit, char* o) {
 
 // --- Scalar ---------------------------------------------------------------------------
 
-// The text's end: its first zero byte, if it has one.
-inline const Byte* TextEnd(const Byte* p, const Byte* end) {
-    const void* zero = std::memchr(p, 0, static_cast<std::size_t>(end - p));
-    return zero ? static_cast<const Byte*>(zero) : end;
-}
+using platform::TextEnd;
 
 inline std::size_t CountUnitsScalar(const Byte* p, const Byte* end) {
-    std::size_t units = 0;
-    char16_t unit;
-    while (p < end) {
-        p += cp936::DecodeOne(p, end, unit);
-        ++units;
-    }
-    return units;
+    return cp936::CountUnits(p, end);
 }
 
 inline void EncodeScalar(const Byte* p, const Byte* end, std::string& out) {

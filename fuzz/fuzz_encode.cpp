@@ -23,10 +23,9 @@ bool IsValidGbk(const std::string& s) {
     const auto* end = p + s.size();
     while (p < end) {
         if (*p == 0) return false;
+        if (platform::cp936::IsIncompletePair(p, end)) return false;
         char16_t unit;
-        const unsigned n = platform::cp936::DecodeOne(p, end, unit);
-        if (n == 1 && platform::cp936::IsLead(*p)) return false;
-        p += n;
+        p += platform::cp936::DecodeOne(p, end, unit);
     }
     return true;
 }

@@ -78,11 +78,7 @@ std::size_t Utf16Length(unsigned codePage, const char* src, std::size_t srcBytes
     const unsigned char* const end = p + srcBytes;
     std::size_t units = 0;
     if (codePage == CP_GBK) {
-        char16_t unit;
-        while (p < end) {
-            p += cp936::DecodeOne(p, end, unit);
-            ++units;
-        }
+        units = cp936::CountUnits(p, end);
     } else {
         while (p < end) {
             const utf8::Decoded d = utf8::DecodeOne(p, end);

@@ -92,6 +92,23 @@ inline char* PutBytes(char16_t unit, char* o) {
     return o + 1;
 }
 
+// Units in the UTF-16 form of [p, end): every character gives one.
+inline std::size_t CountUnits(const unsigned char* p, const unsigned char* end) {
+    std::size_t units = 0;
+    char16_t unit;
+    while (p < end) {
+        p += DecodeOne(p, end, unit);
+        ++units;
+    }
+    return units;
+}
+
+// A lead byte whose trail is missing: the byte at p starts a pair, but the pair is not
+// whole, because the text ends or the next byte is not a trail.
+inline bool IsIncompletePair(const unsigned char* p, const unsigned char* end) {
+    return IsLead(*p) && (end - p < 2 || !IsTrail(p[1]));
+}
+
 inline unsigned EncodedLength(char16_t unit) {
     const std::uint16_t v = kUnitToBytes[unit];
     return (v < 0x100 || v == kUnmapped) ? 1 : 2;

@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "platform/codepage/CodePage.h"
+#include "platform/codepage/NarrowText.h"
 #include "platform/ime/InputMethod.h"
 
 namespace vcl {
@@ -187,8 +188,7 @@ namespace {
 
 QString FromNarrow(const std::string& text) {
     const char* const src = text.data();
-    const void* zero = std::memchr(src, 0, text.size());
-    const std::size_t n = zero ? static_cast<const char*>(zero) - src : text.size();
+    const std::size_t n = platform::TextLength(src, text.size());
     const unsigned cp = platform::ResolveCodePage(platform::CP_ACP);
     if (n == 0 || cp == 0) return {};
     QString wide(static_cast<qsizetype>(platform::Utf16Length(cp, src, n)), Qt::Uninitialized);
