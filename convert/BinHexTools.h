@@ -1,14 +1,27 @@
-// Narrow text <-> hex notation of its UTF-16 code units: four upper-case hex digits per unit,
-// no prefix, no separator. Under code page 936, "你好" (C4 E3 BA C3) <-> "4F60597D".
+// Text <-> hex notation of its UTF-16 code units: four upper-case hex digits per unit, no
+// prefix, no separator. "你好" <-> "4F60597D", whether the text is in code page 936 (GBK,
+// C4 E3 BA C3) or UTF-8 (E4 BD A0 E5 A5 BD).
 //
-// Narrow text is a byte string in the thread's active ANSI code page
-// (platform::GetThreadAnsiCodePage, 936 unless set otherwise). Both functions are pure:
-// they keep no state, never throw, and report nothing.
+// Two kinds of call live here:
+// - StrToUnicodeHex and UnicodeHexToStr, the window's functions. They read and write text in
+//   the thread's active ANSI code page (936), and never fail: what cannot be converted is
+//   replaced or dropped, as the window has always done.
+// - HexEncoder, HexDecoder, EncodeHex and DecodeHex, for everyone else. The code page is an
+//   argument; nothing is lost in silence: the first problem stops the conversion and says
+//   where it is, unless replacements are asked for. They convert any amount of input in
+//   chunks, with memory that does not grow with it.
+//
+// C++17. Everything is in namespace BinHexTools; no macros.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace BinHexTools {
+
+// --- The window's functions ---------------------------------------------------------------
 
 // The hex notation of the text's UTF-16 form. A zero byte ends the text. Bytes that do not
 // form a character become U+003F, as the code page's conversion makes them. Gives the empty
@@ -23,5 +36,143 @@ std::string StrToUnicodeHex(const std::string& text);
 // group gives at most two bytes), so the result needs no memory of its own: pass the hex
 // with std::move when it is no longer needed.
 std::string UnicodeHexToStr(std::string hex);
+
+// --- The library's API --------------------------------------------------------------------
+
+// The code page of a text: GBK is Microsoft's code page 936 (GB2312 and its GBK extension,
+// with the user-defined areas in the private use area).
+enum class CodePage : unsigned { Gbk = 936, Utf8 = 65001 };
+
+// What to do with what cannot be converted exactly: bytes that do not form a character of
+// the code page, a unit that the code page has no bytes for, half of a surrogate pair.
+enum class Unconvertible : unsigned char {
+    Fail,     // stop there, with the problem and its place
+    Replace,  // GBK: '?' or a look-alike, as the window does; UTF-8: U+FFFD
+};
+
+// How hex is read.
+enum class HexSyntax : unsigned char {
+    // Groups of four hex digits, either case, read from the left. White space (space, tab,
+    // line ends, form feed, vertical tab) may stand between groups, never inside one.
+    Groups,
+    // As Groups, and also: ',' ':' ';' '-' between groups; a prefix "0x", "\u" or "U+"
+    // (either case) before a group; a byte-order mark at the start (the bytes EF BB BF, or a
+    // first unit FEFF); and hex written byte by byte, "4F 60 59 7D" or "4F:60:59:7D", each
+    // two bytes making one unit, big-endian. Separators may stand between bytes, not inside
+    // one, and a prefix must have a digit right after it.
+    Lenient,
+};
+
+enum class Problem : unsigned char {
+    None,
+    InvalidText,      // encoding: bytes that do not form a character of the code page
+    NotHex,           // decoding: a byte that is neither a hex digit nor allowed where it is
+    IncompleteGroup,  // decoding: a group or byte with too few digits, cut off by the end
+    Unmappable,       // decoding: a unit that the code page has no bytes of its own for
+    LoneSurrogate,    // decoding to UTF-8: half of a surrogate pair without the other half
+    OutOfMemory,      // the output could not grow
+};
+
+// A short English description of a problem, such as "a group takes four hex digits".
+const char* Describe(Problem problem) noexcept;
+
+// The outcome of a call: no problem, or the first one and where it starts, in bytes from the
+// start of the input (0-based, counted across every chunk since construction or Reset).
+struct Status {
+    Problem problem = Problem::None;
+    std::uint64_t offset = 0;
+
+    bool ok() const noexcept { return problem == Problem::None; }
+};
+
+// Text to hex, a chunk at a time. A zero byte is a character like any other ("0000").
+//
+//     BinHexTools::HexEncoder encoder(BinHexTools::CodePage::Utf8);
+//     std::string hex;
+//     for (each chunk) if (!encoder.Write(chunk, hex).ok()) ...;
+//     if (!encoder.Finish(hex).ok()) ...;
+class HexEncoder {
+  public:
+    explicit HexEncoder(CodePage codePage,
+                        Unconvertible unconvertible = Unconvertible::Fail) noexcept;
+
+    // Appends the hex of the chunk's characters to out. A character that the chunk's end
+    // cuts off waits for the next call. At the first problem, out holds the hex of everything
+    // before it, and this call and every later one return the problem, until Reset.
+    Status Write(std::string_view text, std::string& out);
+
+    // The end of the input: a character still waiting for its other bytes is invalid text.
+    Status Finish(std::string& out);
+
+    // Starts a new input: nothing waits, no problem, offsets count from 0 again. The count of
+    // replacements goes on.
+    void Reset() noexcept;
+
+    // How many characters Unconvertible::Replace has replaced since construction.
+    std::uint64_t Replacements() const noexcept { return replacements_; }
+
+  private:
+    Status Fail(Problem problem, std::uint64_t offset) noexcept;
+
+    CodePage codePage_;
+    Unconvertible unconvertible_;
+    unsigned char waiting_[4] = {};  // the bytes of a character cut off by a chunk's end
+    unsigned waitingSize_ = 0;
+    std::uint64_t offset_ = 0;  // bytes of input taken since Reset
+    std::uint64_t replacements_ = 0;
+    Status status_;
+};
+
+// Hex to text, a chunk at a time. "0000" gives a zero byte. Under UTF-8 a surrogate pair
+// gives the one character it stands for.
+class HexDecoder {
+  public:
+    explicit HexDecoder(CodePage codePage, HexSyntax syntax = HexSyntax::Groups,
+                        Unconvertible unconvertible = Unconvertible::Fail) noexcept;
+
+    // Appends the text of the chunk's units to out. A group that the chunk's end cuts off
+    // waits for the next call. At the first problem, out holds the text of everything before
+    // it, and this call and every later one return the problem, until Reset.
+    Status Write(std::string_view hex, std::string& out);
+
+    // The end of the input: digits still waiting for the rest of their group are an
+    // incomplete group, and a high surrogate waiting for its low half is lone.
+    Status Finish(std::string& out);
+
+    // Starts a new input; the count of replacements goes on.
+    void Reset() noexcept;
+
+    std::uint64_t Replacements() const noexcept { return replacements_; }
+
+  private:
+    friend struct HexDecoderSteps;
+    Status Fail(Problem problem, std::uint64_t offset) noexcept;
+
+    CodePage codePage_;
+    HexSyntax syntax_;
+    Unconvertible unconvertible_;
+    // The unit being read: its digits so far and their value, and where it started.
+    unsigned digits_ = 0;
+    unsigned value_ = 0;
+    std::uint64_t unitStart_ = 0;
+    // Lenient reading: a prefix begun or read, a byte-order mark begun, and whether any
+    // unit came yet.
+    unsigned char prefix_ = 0;
+    unsigned char bom_ = 0;
+    bool started_ = false;
+    // A high surrogate waiting for its low half (UTF-8), and where its group started.
+    char16_t high_ = 0;
+    std::uint64_t highStart_ = 0;
+    std::uint64_t offset_ = 0;  // bytes of input taken since Reset
+    std::uint64_t replacements_ = 0;
+    Status status_;
+};
+
+// One whole text at a time: Write and Finish in one call. The result is appended to out.
+Status EncodeHex(std::string_view text, CodePage codePage, std::string& out,
+                 Unconvertible unconvertible = Unconvertible::Fail);
+Status DecodeHex(std::string_view hex, CodePage codePage, std::string& out,
+                 HexSyntax syntax = HexSyntax::Groups,
+                 Unconvertible unconvertible = Unconvertible::Fail);
 
 }  // namespace BinHexTools
