@@ -1,19 +1,16 @@
 #include "Gbhex.h"
 
-#include <langinfo.h>
-#include <strings.h>
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <array>
+#include <cstdint>
 #include <cstring>
-#include <memory>
-#include <optional>
+#include <new>
+#include <string_view>
+#include <variant>
 
+#include "Io.h"
+#include "Options.h"
 #include "convert/BinHexTools.h"
-#include "platform/codepage/CodePage.h"
-#include "platform/codepage/Cp936.h"
-#include "platform/codepage/Utf8.h"
 
 #ifndef GBHEX_VERSION
 #define GBHEX_VERSION "unknown"
@@ -22,530 +19,448 @@
 namespace gbhex {
 namespace {
 
-constexpr char kUsage[] =
-    "Usage: gbhex encode [OPTIONS] [TEXT...]\n"
-    "       gbhex decode [OPTIONS] [HEX...]\n"
+using BinHexTools::CodePage;
+using BinHexTools::HexDecoder;
+using BinHexTools::HexEncoder;
+using BinHexTools::Problem;
+using BinHexTools::Status;
+
+// Input is read, and handed to the library, in chunks of this size.
+constexpr std::size_t kChunk = 64 << 10;
+// Hex takes at most four bytes for each byte of text (a one-byte character, or a byte
+// replaced by one unit); text takes fewer bytes than its hex.
+constexpr std::size_t kGrowth = 4;
+// Room for what Finish adds, and a line end.
+constexpr std::size_t kSlack = 64;
+// Output is written once this much has gathered; the buffer never holds more than this
+// and the output of one chunk.
+constexpr std::size_t kOutputCapacity = kChunk + kGrowth * kChunk + kSlack;
+// How much of the input a message quotes, from the problem on.
+constexpr std::size_t kQuoted = 8;
+
+constexpr char kHelp[] =
+    "Usage: gbhex encode [OPTION]... [TEXT]...\n"
+    "  or:  gbhex decode [OPTION]... [HEX]...\n"
+    "Convert text to the hex of its UTF-16 code units, four upper-case digits a unit\n"
+    "(\"你好\" is 4F60597D), or such hex back to text.\n"
     "\n"
-    "Converts text to the hex of its UTF-16 code units, four upper-case digits per unit\n"
-    "(\"你好\" -> 4F60597D), and back. Each TEXT or HEX argument gives one line of output;\n"
-    "without arguments, each line of standard input does.\n"
+    "Each TEXT or HEX gives one line of output. Without them, each line of standard\n"
+    "input does; a lone - or --file=- reads standard input at its place, and several\n"
+    "inputs are converted in the order given. A CR before a line's LF is not part of\n"
+    "the line.\n"
     "\n"
-    "Options:\n"
-    "  --codepage 936|65001  code page of the text read or written (default: the locale's)\n"
-    "  --whole               encode: all of the input as one text, line ends included;\n"
-    "                        decode: all of the input as one hex text (a line end after\n"
-    "                        it does not count), written out as it is, with no line end\n"
-    "  --file FILE           read FILE instead of standard input\n"
-    "  --strict              fail on anything that would be dropped or replaced\n"
-    "  --lenient             decode hex with separators (space , : ; -) and prefixes\n"
-    "                        (0x \\u U+) between the groups\n"
-    "  --help, --version\n"
-    "  --                    end of options\n"
+    "Decoding reads groups of four hex digits, either case, from the left; white\n"
+    "space may stand between groups. Anything else, and anything that cannot be\n"
+    "converted exactly, stops gbhex with a message that names the line and the byte\n"
+    "(counted from 1); what was converted before it is written. A zero byte is a\n"
+    "character like any other: 0000.\n"
+    "\n"
+    "      --codepage=CP   the text's code page: 936 (gbk) or 65001 (utf-8); by\n"
+    "                        default the locale's, and UTF-8 in the C locale\n"
+    "      --file=FILE     read FILE (- for standard input); may be given again\n"
+    "      --whole         take each input whole instead of line by line: encode\n"
+    "                        writes one line of hex for it, its line ends encoded;\n"
+    "                        decode skips line ends as white space and adds none.\n"
+    "                        Not with TEXT or HEX arguments\n"
+    "      --lenient       decode: also skip , : ; - and the prefixes 0x \\u U+\n"
+    "                        between groups and a byte-order mark at the start, and\n"
+    "                        read hex written byte by byte (4F 60 59 7D) big-endian\n"
+    "      --replace       replace what cannot be converted exactly ('?' or a look-\n"
+    "                        alike in GBK, U+FFFD in UTF-8) and say how many on\n"
+    "                        standard error\n"
+    "      --strict        stop at what cannot be converted exactly (the default)\n"
+    "  -h, --help          show this help and exit\n"
+    "  -V, --version       show the version and exit\n"
     "\n"
     "Examples:\n"
-    "  gbhex encode 你好                     4F60597D\n"
+    "  gbhex encode '你好，世界'              4F60597DFF0C4E16754C\n"
     "  gbhex decode 4F60597D                 你好\n"
-    "  gbhex decode --lenient '0x4F60, 0x597D'\n"
-    "  gbhex encode --whole --file sms.txt   one line of hex for the whole file\n"
+    "  gbhex decode --lenient '4F 60 59 7D'  你好\n"
+    "  gbhex encode --whole --file=sms.txt   one line of hex for the whole file\n"
+    "  iconv -t UTF-16BE notes.txt | xxd -p | gbhex decode --whole\n"
     "\n"
-    "Exit status: 0 success, 1 bad input under --strict, 2 usage or file error.\n";
+    "Exit status: 0 if all went well, 1 for input that is not hex or cannot be\n"
+    "converted exactly, 2 for a usage error, a file that cannot be read or written,\n"
+    "or too little memory.\n";
 
-struct Options {
-    bool encode = true;
-    unsigned codePage = 0;  // 0: from the locale
-    bool whole = false;
-    bool strict = false;
-    bool lenient = false;
-    std::string file;
-    bool haveFile = false;
-    std::vector<std::string> texts;
-    std::string question;  // --help or --version
-};
+constexpr char kVersion[] = "gbhex " GBHEX_VERSION "\n";
 
-class UsageError {
-  public:
-    explicit UsageError(std::string message) : message(std::move(message)) {}
+// What stops a run: the message, after "gbhex: ", and the exit status.
+struct Stop {
+    int status;
     std::string message;
 };
 
-// The byte where one input's trouble starts, counted from 1, and what it is.
-struct Problem {
-    std::size_t byte;
-    std::string what;
-};
-
-Options Parse(const std::vector<std::string>& args) {
-    Options o;
-    if (args.empty()) throw UsageError("missing command: encode or decode (see --help)");
-    std::size_t i;
-    if (args[0] == "encode") {
-        o.encode = true;
-    } else if (args[0] == "decode") {
-        o.encode = false;
-    } else if (args[0] == "--help" || args[0] == "--version") {
-        o.question = args[0];
-        return o;
-    } else {
-        throw UsageError("unknown command '" + args[0] + "': use encode or decode");
-    }
-    for (i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](const char* name) {
-            if (i + 1 >= args.size()) throw UsageError(std::string(name) + " needs a value");
-            return args[++i];
-        };
-        if (a == "--") {
-            ++i;
-            break;
-        } else if (a == "--codepage") {
-            const std::string cp = value("--codepage");
-            if (cp == "936") {
-                o.codePage = platform::CP_GBK;
-            } else if (cp == "65001") {
-                o.codePage = platform::CP_UTF8;
-            } else {
-                throw UsageError("--codepage takes 936 or 65001, not '" + cp + "'");
-            }
-        } else if (a == "--whole") {
-            o.whole = true;
-        } else if (a == "--strict") {
-            o.strict = true;
-        } else if (a == "--lenient") {
-            o.lenient = true;
-        } else if (a == "--file") {
-            o.file = value("--file");
-            o.haveFile = true;
-        } else if (a == "--help" || a == "--version") {
-            o.question = a;
-            return o;
-        } else if (a.size() > 1 && a[0] == '-') {
-            throw UsageError("unknown option '" + a + "' (see --help)");
-        } else {
-            break;
-        }
-    }
-    for (; i < args.size(); ++i)
-        o.texts.push_back(args[i]);
-    if (o.lenient && o.encode) throw UsageError("--lenient is for decode");
-    if (o.haveFile && !o.texts.empty()) throw UsageError("give either --file or arguments");
-    return o;
+std::string ErrorText(int error) {
+    return std::strerror(error);
 }
 
-// The code page of the locale's code set, or a usage error that names it.
-unsigned LocaleCodePage() {
-    const char* set = nl_langinfo(CODESET);
-    const std::string name = set ? set : "";
-    if (strcasecmp(name.c_str(), "UTF-8") == 0 || strcasecmp(name.c_str(), "UTF8") == 0) {
-        return platform::CP_UTF8;
-    }
-    for (const char* gbk : {"GBK", "GB2312", "CP936"}) {
-        if (strcasecmp(name.c_str(), gbk) == 0) return platform::CP_GBK;
-    }
-    throw UsageError("the locale's code set \"" + name +
-                     "\" is neither UTF-8 nor GBK; choose one with --codepage 65001 or "
-                     "--codepage 936");
-}
-
-// --- Strict checks --------------------------------------------------------------------
-
-// The value as upper-case hex digits, most significant first.
-std::string HexDigits(unsigned value, int digits) {
-    std::string s(static_cast<std::size_t>(digits), '0');
-    for (int i = digits - 1; i >= 0; --i, value >>= 4)
-        s[i] = "0123456789ABCDEF"[value & 15];
-    return s;
-}
-
-std::optional<Problem> CheckText(const std::string& text, unsigned cp) {
-    const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = begin + text.size();
-    for (const unsigned char* p = begin; p < end;) {
-        const std::size_t at = static_cast<std::size_t>(p - begin) + 1;
-        if (*p == 0) return Problem{at, "a zero byte would end the text"};
-        if (cp == platform::CP_GBK) {
-            char16_t unit;
-            const unsigned n = platform::cp936::DecodeOne(p, end, unit);
-            if (n == 1 && platform::cp936::IsLead(*p)) {
-                return Problem{at, "byte " + std::to_string(*p) + " (0x" + HexDigits(*p, 2) +
-                                       ") starts a character that is not complete"};
-            }
-            p += n;
-        } else {
-            const platform::utf8::Decoded d = platform::utf8::DecodeOne(p, end);
-            const bool real = d.codePoint != platform::utf8::kReplacement ||
-                              (d.length == 3 && p[0] == 0xEF && p[1] == 0xBF && p[2] == 0xBD);
-            if (!real) return Problem{at, "bytes that are not UTF-8"};
-            p += d.length;
-        }
-    }
-    return std::nullopt;
-}
-
-bool IsHex(unsigned char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
-unsigned HexValue(unsigned char c) {
-    return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-}
-
-// The input quoted as it stands, with control bytes escaped.
-std::string Quoted(const std::string& s);
-
-std::string Printable(const std::string& s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += char(c);
-        } else if (c < 0x20 || c == 0x7F) {
-            out += "\\x" + HexDigits(c, 2);
-        } else {
-            out += char(c);
-        }
-    }
-    return out;
-}
-
-std::string Quoted(const std::string& s) {
-    std::string out = "\"";
-    out += Printable(s);
-    out += '"';
-    return out;
-}
-
-std::string UnitName(char16_t u) {
-    return "U+" + HexDigits(u, 4);
-}
-
-// The groups of one hex input, in order, with where each starts. Plain reading counts
-// groups from the end, as the window does; lenient reading skips separators and prefixes
-// and goes from the left.
-struct Group {
-    std::size_t at;  // offset of its first character
-    std::string chars;
-};
-
-struct Groups {
-    std::vector<Group> groups;
-    std::string leftover;
-    std::size_t leftoverAt = 0;
-};
-
-bool IsSeparator(unsigned char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == ',' ||
-           c == ':' || c == ';' || c == '-';
-}
-
-Groups Split(const std::string& hex, bool lenient) {
-    Groups g;
-    if (!lenient) {
-        const std::size_t front = hex.size() % 4;
-        if (front) {
-            g.leftover = hex.substr(0, front);
-            g.leftoverAt = 0;
-        }
-        for (std::size_t i = front; i < hex.size(); i += 4)
-            g.groups.push_back({i, hex.substr(i, 4)});
-        return g;
-    }
-    std::size_t i = 0;
-    for (;;) {
-        while (i < hex.size() && IsSeparator(static_cast<unsigned char>(hex[i])))
-            ++i;
-        if (i >= hex.size()) break;
-        if (i + 1 < hex.size()) {
-            const char a = hex[i], b = hex[i + 1];
-            if ((a == '0' && (b == 'x' || b == 'X')) || (a == '\\' && (b == 'u' || b == 'U')) ||
-                ((a == 'U' || a == 'u') && b == '+')) {
-                i += 2;
-            }
-        }
-        if (hex.size() - i < 4) {
-            g.leftover = hex.substr(i);
-            g.leftoverAt = i;
-            break;
-        }
-        g.groups.push_back({i, hex.substr(i, 4)});
-        i += 4;
-    }
-    return g;
-}
-
-// --- Conversions ----------------------------------------------------------------------
-
-std::string Encode(const std::string& text) {
-    return BinHexTools::StrToUnicodeHex(text);
-}
-
-// Units to text through the code-page layer: code page 936 converts units one by one,
-// exactly as the window does; UTF-8 joins a valid surrogate pair into its character.
-// Chunks keep the layer's int lengths, and never end between the halves of a pair.
-std::string UnitsToText(const std::u16string& units, unsigned cp) {
-    constexpr std::size_t kChunk = 1 << 20;
-    std::string out;
-    for (std::size_t at = 0; at < units.size();) {
-        std::size_t n = std::min(kChunk, units.size() - at);
-        if (at + n < units.size() && platform::utf8::IsHighSurrogate(units[at + n - 1])) ++n;
-        const int count = static_cast<int>(n);
-        const int need = platform::WideCharToMultiByte(cp, 0, units.data() + at, count, nullptr, 0,
-                                                       nullptr, nullptr);
-        const std::size_t done = out.size();
-        out.resize(done + static_cast<std::size_t>(need));
-        platform::WideCharToMultiByte(cp, 0, units.data() + at, count, out.data() + done, need,
-                                      nullptr, nullptr);
-        at += n;
-    }
-    return out;
-}
-
-// Decodes one input. Under --strict, returns the first problem instead.
-std::optional<Problem> Decode(std::string hex, const Options& o, std::string& result) {
-    if (o.codePage == platform::CP_GBK && !o.lenient && !o.strict) {
-        result = BinHexTools::UnicodeHexToStr(std::move(hex));
-        return std::nullopt;
-    }
-    const Groups g = Split(hex, o.lenient);
-    if (o.strict && !g.leftover.empty()) {
-        return Problem{g.leftoverAt + 1,
-                       Quoted(g.leftover) + " is left over: a group takes four characters"};
-    }
-    std::u16string units;
-    for (const Group& group : g.groups) {
-        unsigned value = 0;
-        bool ok = true;
-        int digits = 0;
-        for (unsigned char c : group.chars) {
-            if (c == 0 && digits > 0 && !o.strict) break;  // as the window reads a group
-            if (!IsHex(c)) {
-                ok = false;
-                break;
-            }
-            value = value << 4 | HexValue(c);
-            ++digits;
-        }
-        if (!ok || digits == 0) {
-            if (o.strict) {
-                return Problem{group.at + 1, Quoted(group.chars) + " is not four hex digits"};
-            }
-            continue;
-        }
-        units += static_cast<char16_t>(value);
-    }
-    if (o.strict) {
-        for (std::size_t i = 0; i < units.size(); ++i) {
-            const char16_t u = units[i];
-            bool lost = false;
-            if (o.codePage == platform::CP_GBK) {
-                // A unit keeps its identity when its bytes read back as the same unit.
-                char bytes[2];
-                bool usedDefault = false;
-                const unsigned n = platform::cp936::EncodeOne(u, bytes, usedDefault);
-                char16_t back;
-                const auto* b = reinterpret_cast<const unsigned char*>(bytes);
-                platform::cp936::DecodeOne(b, b + n, back);
-                lost = usedDefault || back != u;
-            } else if (platform::utf8::IsSurrogate(u)) {
-                const bool pairStart = platform::utf8::IsHighSurrogate(u) && i + 1 < units.size() &&
-                                       platform::utf8::IsLowSurrogate(units[i + 1]);
-                if (pairStart) {
-                    ++i;
-                } else {
-                    lost = true;
-                }
-            }
-            if (lost) {
-                return Problem{
-                    g.groups[i].at + 1,
-                    UnitName(u) + " has no counterpart in code page " + std::to_string(o.codePage)};
-            }
-        }
-    }
-    result = UnitsToText(units, o.codePage);
-    return std::nullopt;
-}
-
-// --- Input and output -----------------------------------------------------------------
-
-class Output {
+// Where the lines of a whole input start, for the last few lines read, so that a problem's
+// offset can be named as a line and a byte. A problem is found at most a few lines behind
+// the input read (an unfinished group reaches back to where it began).
+class LineMap {
   public:
-    explicit Output(std::FILE* f) : f_(f) { buffer_.reserve(kSize); }
-    ~Output() { Flush(); }
-    void Line(const std::string& s) {
-        if (s.size() >= kSize) {  // a large result goes out as it is, not through the buffer
-            Flush();
-            if (std::fwrite(s.data(), 1, s.size(), f_) != s.size()) failed_ = true;
-            buffer_ += '\n';
-            return;
-        }
-        buffer_ += s;
-        buffer_ += '\n';
-        if (buffer_.size() >= kSize) Flush();
+    void Reset() {
+        count_ = 1;
+        newest_ = 0;
+        starts_[0] = {1, 0};
+        chunk_ = {};
+        chunkStart_ = 0;
     }
-    void Bytes(const std::string& s) {
-        Flush();
-        if (std::fwrite(s.data(), 1, s.size(), f_) != s.size()) failed_ = true;
-    }
-    bool Flush() {
-        if (!buffer_.empty() &&
-            std::fwrite(buffer_.data(), 1, buffer_.size(), f_) != buffer_.size()) {
-            failed_ = true;
+
+    // The chunk about to be converted.
+    void Begin(std::string_view chunk) { chunk_ = chunk; }
+
+    // The chunk has been converted: its line starts join the map.
+    void End() {
+        for (std::size_t i = 0; i < chunk_.size(); ++i) {
+            if (chunk_[i] == '\n') Push(chunkStart_ + i + 1);
         }
-        buffer_.clear();
-        if (std::fflush(f_) != 0) failed_ = true;
-        return !failed_;
+        chunkStart_ += chunk_.size();
+        chunk_ = {};
+    }
+
+    // "line L, byte B", or "byte B" of the whole input once its line has left the map.
+    std::string Name(std::uint64_t offset) const {
+        Start start = starts_[newest_];
+        if (offset >= chunkStart_) {
+            const std::size_t end = std::min<std::uint64_t>(offset - chunkStart_, chunk_.size());
+            for (std::size_t i = 0; i < end; ++i) {
+                if (chunk_[i] == '\n') start = {start.line + 1, chunkStart_ + i + 1};
+            }
+            return Named(start, offset);
+        }
+        for (std::size_t k = 0; k < count_; ++k) {
+            const Start& s = starts_[(newest_ + kKept - k) % kKept];
+            if (s.offset <= offset) return Named(s, offset);
+        }
+        return "byte " + std::to_string(offset + 1);
     }
 
   private:
-    static constexpr std::size_t kSize = 1 << 20;
-    std::FILE* f_;
-    std::string buffer_;
-    bool failed_ = false;
-};
-
-// Reads lines (without \n or \r\n) through a large buffer.
-class LineReader {
-  public:
-    explicit LineReader(std::FILE* f) : f_(f), buffer_(kSize) {}
-    bool Next(std::string& line) {
-        line.clear();
-        for (;;) {
-            if (pos_ == len_) {
-                if (eof_) return !line.empty() || pending_;
-                len_ = std::fread(buffer_.data(), 1, buffer_.size(), f_);
-                pos_ = 0;
-                if (len_ == 0) {
-                    eof_ = true;
-                    if (std::ferror(f_)) error_ = true;
-                    const bool any = !line.empty() || pending_;
-                    pending_ = false;
-                    return any;
-                }
-            }
-            pending_ = true;
-            const char* start = buffer_.data() + pos_;
-            const void* nl = std::memchr(start, '\n', len_ - pos_);
-            if (nl == nullptr) {
-                line.append(start, len_ - pos_);
-                pos_ = len_;
-                continue;
-            }
-            const std::size_t n = static_cast<const char*>(nl) - start;
-            line.append(start, n);
-            pos_ += n + 1;
-            pending_ = false;
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            return true;
-        }
-    }
-    bool Error() const { return error_; }
-
-  private:
-    static constexpr std::size_t kSize = 1 << 20;
-    std::FILE* f_;
-    std::vector<char> buffer_;
-    std::size_t pos_ = 0, len_ = 0;
-    bool eof_ = false, error_ = false, pending_ = false;
-};
-
-int Convert(const Options& o, std::FILE* in, const char* inName, std::FILE* out, std::FILE* err) {
-    Output output(out);
-    std::size_t line = 0;
-    auto one = [&](std::string input, const char* unit) -> bool {
-        ++line;
-        std::string result;
-        std::optional<Problem> problem;
-        if (o.encode) {
-            if (o.strict) problem = CheckText(input, o.codePage);
-            if (!problem) result = Encode(input);
-        } else {
-            problem = Decode(std::move(input), o, result);
-        }
-        if (problem) {
-            output.Flush();
-            std::fprintf(err, "gbhex: %s %zu, byte %zu: %s\n", unit, line, problem->byte,
-                         problem->what.c_str());
-            return false;
-        }
-        if (o.whole && !o.encode) {
-            output.Bytes(result);  // the text as it was: its line ends are in it already
-        } else {
-            output.Line(result);
-        }
-        return true;
+    struct Start {
+        std::uint64_t line, offset;
     };
+    static constexpr std::size_t kKept = 64;
 
-    if (!o.texts.empty()) {
-        for (const std::string& text : o.texts) {
-            if (!one(text, "argument")) return 1;
+    void Push(std::uint64_t offset) {
+        const std::uint64_t line = starts_[newest_].line + 1;
+        newest_ = (newest_ + 1) % kKept;
+        starts_[newest_] = {line, offset};
+        count_ = std::min(count_ + 1, kKept);
+    }
+    static std::string Named(const Start& start, std::uint64_t offset) {
+        return "line " + std::to_string(start.line) + ", byte " +
+               std::to_string(offset - start.offset + 1);
+    }
+
+    std::array<Start, kKept> starts_{};
+    std::size_t count_ = 0, newest_ = 0;
+    std::string_view chunk_;
+    std::uint64_t chunkStart_ = 0;  // offset of chunk_, or of the input's end after End
+};
+
+// One run's conversions: a coder for the command, the output, and the input buffer.
+class Session {
+  public:
+    Session(const Options& options, CodePage codePage, Descriptors fds)
+        : options_(options),
+          fds_(fds),
+          coder_(MakeCoder(options, codePage)),
+          out_(fds.out, kOutputCapacity),
+          buffer_(kChunk) {}
+
+    // Converts one source; `argument` counts the TEXT arguments so far. Throws Stop and
+    // WriteError.
+    void Convert(const Source& source, std::size_t argument) {
+        std::visit(
+            [&](auto& coder) {
+                coder.Reset();
+                fed_ = 0;
+                switch (source.kind) {
+                    case Source::Kind::Text:
+                        Text(coder, source.value, argument);
+                        break;
+                    case Source::Kind::StandardInput:
+                        Stream(coder, fds_.in, "standard input", "");
+                        break;
+                    case Source::Kind::File: {
+                        const std::string name = Escaped(source.value);
+                        std::optional<InputFile> file;
+                        try {
+                            file.emplace(source.value);
+                        } catch (const ReadError& e) {
+                            throw Stop{kTrouble, name + ": " + ErrorText(e.error)};
+                        }
+                        Stream(coder, file->fd(), name, name + ": ");
+                        break;
+                    }
+                }
+            },
+            coder_);
+    }
+
+    void Flush() { out_.Flush(); }
+
+    std::uint64_t Replacements() const {
+        return std::visit([](const auto& coder) { return coder.Replacements(); }, coder_);
+    }
+
+  private:
+    using Coder = std::variant<HexEncoder, HexDecoder>;
+
+    static Coder MakeCoder(const Options& o, CodePage codePage) {
+        const auto unconvertible =
+            o.replace ? BinHexTools::Unconvertible::Replace : BinHexTools::Unconvertible::Fail;
+        if (o.command == Options::Command::Encode) {
+            return Coder(std::in_place_type<HexEncoder>, codePage, unconvertible);
         }
-    } else if (o.whole) {
-        std::string all;
-        struct stat st;
-        if (fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode)) {
-            all.reserve(static_cast<std::size_t>(st.st_size));  // read once, never regrown
+        return Coder(std::in_place_type<HexDecoder>, codePage,
+                     o.lenient ? BinHexTools::HexSyntax::Lenient : BinHexTools::HexSyntax::Groups,
+                     unconvertible);
+    }
+
+    template <class C>
+    void Text(C& coder, std::string_view text, std::size_t argument) {
+        const auto place = [&](std::uint64_t offset) {
+            return "argument " + std::to_string(argument) + ", byte " + std::to_string(offset + 1);
+        };
+        Check(Write(coder, text), place);
+        Check(Finish(coder), place);
+        out_.Put("\n");
+    }
+
+    template <class C>
+    void Stream(C& coder, int fd, const std::string& name, const std::string& prefix) {
+        Input input(fd, buffer_, &out_);
+        const auto read = [&] {
+            recent_ = {};  // the buffer is about to be overwritten
+            try {
+                return input.Read();
+            } catch (const ReadError& e) {
+                throw Stop{kTrouble, name + ": " + ErrorText(e.error)};
+            }
+        };
+        if (options_.whole) {
+            Whole(coder, read, prefix);
+        } else {
+            Lines(coder, read, prefix);
         }
-        std::vector<char> chunk(1 << 20);
-        std::size_t n;
-        while ((n = std::fread(chunk.data(), 1, chunk.size(), in)) > 0)
-            all.append(chunk.data(), n);
-        if (std::ferror(in)) {
-            std::fprintf(err, "gbhex: cannot read %s: %s\n", inName, std::strerror(errno));
-            return 2;
+    }
+
+    // Each line on its own: the coder finishes at each LF and starts again after it.
+    template <class C, class Read>
+    void Lines(C& coder, const Read& read, const std::string& prefix) {
+        std::uint64_t line = 1;
+        const auto place = [&](std::uint64_t offset) {
+            return prefix + "line " + std::to_string(line) + ", byte " + std::to_string(offset + 1);
+        };
+        bool inLine = false;
+        bool heldCr = false;  // a CR at a chunk's end, until we know whether LF follows
+        for (std::string_view chunk = read(); !chunk.empty(); chunk = read()) {
+            inLine = true;
+            while (!chunk.empty()) {
+                const void* lf = std::memchr(chunk.data(), '\n', chunk.size());
+                const std::size_t end =
+                    lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - chunk.data())
+                       : chunk.size();
+                std::string_view piece = chunk.substr(0, end);
+                if (heldCr && !(lf && piece.empty())) Check(Write(coder, "\r"), place);
+                heldCr = false;
+                if (!piece.empty() && piece.back() == '\r') {
+                    piece.remove_suffix(1);
+                    heldCr = !lf;
+                }
+                Check(Write(coder, piece), place);
+                if (!lf) break;
+                Check(Finish(coder), place);
+                out_.Put("\n");
+                out_.FlushIfAtLeast(kChunk);
+                coder.Reset();
+                fed_ = 0;
+                ++line;
+                inLine = end + 1 < chunk.size();
+                chunk.remove_prefix(end + 1);
+            }
         }
-        // A line end after the hex is not part of it.
-        if (!o.encode && !all.empty() && all.back() == '\n') {
-            all.pop_back();
-            if (!all.empty() && all.back() == '\r') all.pop_back();
+        if (heldCr) Check(Write(coder, "\r"), place);
+        if (inLine) {
+            Check(Finish(coder), place);
+            out_.Put("\n");
         }
-        if (!one(std::move(all), "line")) return 1;
+    }
+
+    // All of the input as one text.
+    template <class C, class Read>
+    void Whole(C& coder, const Read& read, const std::string& prefix) {
+        lines_.Reset();
+        const auto place = [&](std::uint64_t offset) { return prefix + lines_.Name(offset); };
+        for (std::string_view chunk = read(); !chunk.empty(); chunk = read()) {
+            lines_.Begin(chunk);
+            Check(Write(coder, chunk), place);
+            lines_.End();
+        }
+        Check(Finish(coder), place);
+        if (options_.command == Options::Command::Encode) out_.Put("\n");
+    }
+
+    // Hands the text to the coder a chunk at a time, so that the output of each fits the
+    // buffer's room.
+    template <class C>
+    Status Write(C& coder, std::string_view text) {
+        while (!text.empty()) {
+            const std::size_t n = std::min(text.size(), kChunk);
+            out_.MakeRoom(kGrowth * n + kSlack);
+            recent_ = text;
+            recentStart_ = fed_;
+            fed_ += n;
+            const Status status = coder.Write(text.substr(0, n), out_.Buffer());
+            if (!status.ok()) return status;
+            out_.FlushIfAtLeast(kChunk);
+            text.remove_prefix(n);
+        }
+        return {};
+    }
+
+    template <class C>
+    Status Finish(C& coder) {
+        out_.MakeRoom(kSlack);
+        return coder.Finish(out_.Buffer());
+    }
+
+    template <class Place>
+    void Check(const Status& status, const Place& place) {
+        if (status.ok()) return;
+        std::string message = place(status.offset) + ": " + BinHexTools::Describe(status.problem);
+        if (status.problem == Problem::OutOfMemory) throw Stop{kTrouble, message};
+        const std::string quoted = Quoted(status.offset);
+        if (!quoted.empty()) message += ": \"" + quoted + "\"";
+        throw Stop{kBadInput, message};
+    }
+
+    // The input from the offset on, as far as it is still at hand, up to the line's end.
+    std::string Quoted(std::uint64_t offset) const {
+        if (offset < recentStart_ || offset - recentStart_ >= recent_.size()) return "";
+        std::string_view from = recent_.substr(offset - recentStart_, kQuoted);
+        from = from.substr(0, from.find('\n'));
+        return Escaped(from);
+    }
+
+    const Options& options_;
+    Descriptors fds_;
+    Coder coder_;
+    Output out_;
+    std::vector<char> buffer_;  // the chunk being read
+    std::uint64_t fed_ = 0;     // bytes handed to the coder since its Reset
+    // The rest of the input last handed to the coder, and its offset, to quote from.
+    std::string_view recent_;
+    std::uint64_t recentStart_ = 0;
+    LineMap lines_;
+};
+
+// The help in the code page of the terminal that shows it.
+std::string InCodePage(std::string_view utf8, CodePage codePage) {
+    if (codePage == CodePage::Utf8) return std::string(utf8);
+    std::string hex, text;
+    if (!BinHexTools::EncodeHex(utf8, CodePage::Utf8, hex).ok() ||
+        !BinHexTools::DecodeHex(hex, codePage, text).ok()) {
+        return std::string(utf8);
+    }
+    return text;
+}
+
+int Answer(std::string_view text, Descriptors fds) {
+    Output out(fds.out, text.size());
+    try {
+        out.Put(text);
+        out.Flush();
+        return kSuccess;
+    } catch (const WriteError& e) {
+        WriteMessage(fds.err, "gbhex: write error: " + ErrorText(e.error) + "\n");
+        return kTrouble;
+    }
+}
+
+int RunOrThrow(const std::vector<std::string>& args, const LocaleFacts& locale, Descriptors fds) {
+    Options options;
+    try {
+        options = ParseOptions(args);
+    } catch (const UsageError& e) {
+        WriteMessage(fds.err, std::string("gbhex: ") + e.what() +
+                                  "\nTry 'gbhex --help' for more information.\n");
+        return kTrouble;
+    }
+    if (options.request == Options::Request::Version) return Answer(kVersion, fds);
+    if (options.request == Options::Request::Help) {
+        const CodePage codePage =
+            options.codePage.value_or(CodePageOfLocale(locale).codePage.value_or(CodePage::Utf8));
+        return Answer(InCodePage(kHelp, codePage), fds);
+    }
+
+    CodePage codePage;
+    if (options.codePage) {
+        codePage = *options.codePage;
     } else {
-        LineReader reader(in);
-        std::string text;
-        while (reader.Next(text)) {
-            if (!one(text, "line")) return 1;
+        const LocaleCodePage fromLocale = CodePageOfLocale(locale);
+        if (!fromLocale.message.empty()) {
+            WriteMessage(fds.err, "gbhex: " + Escaped(fromLocale.message) + "\n");
         }
-        if (reader.Error()) {
-            std::fprintf(err, "gbhex: cannot read %s: %s\n", inName, std::strerror(errno));
-            return 2;
+        if (!fromLocale.codePage) return kTrouble;
+        codePage = *fromLocale.codePage;
+    }
+
+    Session session(options, codePage, fds);
+    int status = kSuccess;
+    std::string message;
+    bool canWrite = true;
+    try {
+        std::size_t argument = 0;
+        for (const Source& source : options.sources) {
+            if (source.kind == Source::Kind::Text) ++argument;
+            session.Convert(source, argument);
+        }
+        session.Flush();
+    } catch (const Stop& stop) {
+        status = stop.status;
+        message = stop.message;
+    } catch (const WriteError& e) {
+        status = kTrouble;
+        message = "write error: " + ErrorText(e.error);
+        canWrite = false;
+    } catch (const std::bad_alloc&) {
+        status = kTrouble;
+        message = "out of memory";
+    }
+    // What was converted before a problem is written before the message about it.
+    if (status != kSuccess && canWrite) {
+        try {
+            session.Flush();
+        } catch (const WriteError& e) {
+            WriteMessage(fds.err, "gbhex: " + message + "\n");
+            status = kTrouble;
+            message = "write error: " + ErrorText(e.error);
         }
     }
-    if (!output.Flush()) {
-        std::fprintf(err, "gbhex: cannot write the output: %s\n", std::strerror(errno));
-        return 2;
+    if (!message.empty()) WriteMessage(fds.err, "gbhex: " + message + "\n");
+    if (const std::uint64_t n = session.Replacements()) {
+        WriteMessage(fds.err, "gbhex: replaced " + std::to_string(n) +
+                                  (n == 1 ? " character" : " characters") +
+                                  " that could not be converted exactly\n");
     }
-    return 0;
+    return status;
 }
 
 }  // namespace
 
-int Run(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, std::FILE* err) {
-    Options o;
+int Run(const std::vector<std::string>& args, const LocaleFacts& locale, Descriptors fds) {
     try {
-        o = Parse(args);
-        if (!o.question.empty()) {
-            std::fputs(o.question == "--help" ? kUsage : "gbhex " GBHEX_VERSION "\n", out);
-            return std::fflush(out) == 0 ? 0 : 2;
-        }
-        if (o.codePage == 0) o.codePage = LocaleCodePage();
-    } catch (const UsageError& e) {
-        std::fprintf(err, "gbhex: %s\n", e.message.c_str());
-        return 2;
+        return RunOrThrow(args, locale, fds);
+    } catch (const std::bad_alloc&) {
+        WriteMessage(fds.err, "gbhex: out of memory\n");
+    } catch (const std::exception& e) {
+        WriteMessage(fds.err, std::string("gbhex: ") + e.what() + "\n");
     }
-    platform::SetThreadAnsiCodePage(o.codePage);
-
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, std::fclose);
-    const char* inName = "standard input";
-    if (o.haveFile) {
-        file.reset(std::fopen(o.file.c_str(), "rb"));
-        if (!file) {
-            std::fprintf(err, "gbhex: cannot open %s: %s\n", o.file.c_str(), std::strerror(errno));
-            return 2;
-        }
-        in = file.get();
-        inName = o.file.c_str();
-    }
-    return Convert(o, in, inName, out, err);
+    return kTrouble;
 }
 
 }  // namespace gbhex

@@ -1,9 +1,9 @@
-#include <clocale>
-#include <cstdio>
-
 #include "Gbhex.h"
+#include "Io.h"
+#include "Locale.h"
 
 int main(int argc, char** argv) {
-    std::setlocale(LC_ALL, "");
-    return gbhex::Run({argv + 1, argv + argc}, stdin, stdout, stderr);
+    gbhex::ReserveStandardDescriptors();
+    const gbhex::LocaleFacts locale = gbhex::SetLocaleFromEnvironment();
+    return gbhex::Run({argv + 1, argv + argc}, locale, {});
 }
