@@ -1,0 +1,53 @@
+# bash completion for gbhex
+_gbhex() {
+    local cur prev words cword
+    _init_completion -s 2>/dev/null || {
+        cur=${COMP_WORDS[COMP_CWORD]}
+        prev=${COMP_WORDS[COMP_CWORD-1]}
+        words=("${COMP_WORDS[@]}")
+        cword=$COMP_CWORD
+    }
+
+    case $prev in
+        --codepage)
+            COMPREPLY=($(compgen -W '936 65001 gbk utf-8' -- "$cur"))
+            return
+            ;;
+        --file)
+            compopt -o filenames 2>/dev/null
+            COMPREPLY=($(compgen -f -- "$cur"))
+            return
+            ;;
+    esac
+    case $cur in
+        --codepage=*)
+            COMPREPLY=($(compgen -W '936 65001 gbk utf-8' -- "${cur#*=}"))
+            return
+            ;;
+        --file=*)
+            compopt -o filenames 2>/dev/null
+            COMPREPLY=($(compgen -f -- "${cur#*=}"))
+            return
+            ;;
+    esac
+
+    # The command is the first word that is neither an option nor an option's value.
+    local i command=
+    for ((i = 1; i < cword; i++)); do
+        case ${words[i]} in
+            --codepage | --file) ((i++)) ;;
+            --) break ;;
+            -*) ;;
+            *) command=${words[i]}; break ;;
+        esac
+    done
+
+    if [[ $cur == -* ]]; then
+        local options='--codepage= --file= --whole --replace --strict --help --version'
+        [[ $command == decode ]] && options+=' --lenient'
+        COMPREPLY=($(compgen -W "$options" -- "$cur"))
+        [[ ${COMPREPLY[0]-} == *= ]] && compopt -o nospace 2>/dev/null
+    elif [[ -z $command ]]; then
+        COMPREPLY=($(compgen -W 'encode decode' -- "$cur"))
+    fi
+} && complete -F _gbhex gbhex
