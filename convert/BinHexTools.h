@@ -112,7 +112,7 @@ class HexEncoder {
     std::uint64_t Replacements() const noexcept { return replacements_; }
 
   private:
-    Status Fail(Problem problem, std::uint64_t offset) noexcept;
+    friend struct HexEncoderSteps;
 
     CodePage codePage_;
     Unconvertible unconvertible_;
@@ -146,7 +146,6 @@ class HexDecoder {
 
   private:
     friend struct HexDecoderSteps;
-    Status Fail(Problem problem, std::uint64_t offset) noexcept;
 
     CodePage codePage_;
     HexSyntax syntax_;
@@ -155,9 +154,10 @@ class HexDecoder {
     unsigned digits_ = 0;
     unsigned value_ = 0;
     std::uint64_t unitStart_ = 0;
-    // Lenient reading: a prefix begun or read, a byte-order mark begun, and whether any
-    // unit came yet.
+    // Lenient reading: a prefix begun or read and where, how much of a byte-order mark came
+    // at the start, and whether a unit came yet.
     unsigned char prefix_ = 0;
+    std::uint64_t prefixStart_ = 0;
     unsigned char bom_ = 0;
     bool started_ = false;
     // A high surrogate waiting for its low half (UTF-8), and where its group started.

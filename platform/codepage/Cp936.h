@@ -19,6 +19,10 @@ extern const std::uint16_t kUnitToBytes[0x10000];
 inline constexpr std::uint16_t kUnmapped = 0xFFFF;  // FF is never a trail byte
 inline constexpr char kDefaultChar = '?';
 
+// kUnitToBytes without its best-fit entries: a unit's bytes where they read back as the same
+// unit, else kUnmapped. A unit with kUnmapped here can only be replaced ('?' or a look-alike).
+const std::uint16_t* ExactUnitToBytes();
+
 inline bool IsLead(unsigned char b) {
     return b - kFirstLead <= kLastLead - kFirstLead;
 }

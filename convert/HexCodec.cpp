@@ -1,0 +1,536 @@
+// HexEncoder and HexDecoder: text <-> hex with an explicit code page, chunk by chunk, stopping
+// at the first thing that cannot be converted exactly unless replacements are asked for.
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+#include "BinHexTools.h"
+#include "GbkHex.h"
+#include "Hex.h"
+#include "platform/codepage/Cp936.h"
+#include "platform/codepage/Utf8.h"
+
+namespace BinHexTools {
+
+namespace cp936 = platform::cp936;
+namespace utf8 = platform::utf8;
+using Byte = unsigned char;
+
+const char* Describe(Problem problem) noexcept {
+    switch (problem) {
+        case Problem::None:
+            return "no problem";
+        case Problem::InvalidText:
+            return "bytes that do not form a character";
+        case Problem::NotHex:
+            return "not a hex digit";
+        case Problem::IncompleteGroup:
+            return "a group takes four hex digits";
+        case Problem::Unmappable:
+            return "a unit that the code page has no bytes for";
+        case Problem::LoneSurrogate:
+            return "half of a surrogate pair without the other half";
+        case Problem::OutOfMemory:
+            return "out of memory";
+    }
+    return "unknown problem";
+}
+
+namespace {
+
+// Output goes through a small buffer that is appended to the result when full, so that the
+// result grows by whole appends and is never zero-filled first.
+class Sink {
+  public:
+    explicit Sink(std::string& out) : out_(out) {}
+    ~Sink() = default;
+    Sink(const Sink&) = delete;
+    Sink& operator=(const Sink&) = delete;
+
+    // Room for at least kStep more bytes.
+    char* Room() {
+        if (o_ >= Limit()) Flush();
+        return o_;
+    }
+    // Where a run of writes of at most kStep bytes each must stop.
+    const char* Limit() const { return buf_ + sizeof buf_ - kStep; }
+    void Advance(char* o) { o_ = o; }
+    void Hex(char16_t unit) { Advance(PutHex(unit, Room())); }
+    void Flush() {
+        out_.append(buf_, static_cast<std::size_t>(o_ - buf_));
+        o_ = buf_;
+    }
+
+    static constexpr std::size_t kStep = 16;
+
+  private:
+    std::string& out_;
+    char buf_[8192];
+    char* o_ = buf_;
+};
+
+bool IsUtf8Replacement(const Byte* p, const utf8::Decoded& d) {
+    return d.length == 3 && p[0] == 0xEF && p[1] == 0xBF && p[2] == 0xBD;
+}
+
+// The first byte at or after p that does not start a whole character of code page 936: a
+// lead byte without its trail, or a lead byte that is the last byte. `end` if there is none.
+const Byte* FirstIncompleteGbk(const Byte* p, const Byte* end) {
+    while (p < end) {
+        if (*p < 0x80) {
+            // ASCII text goes eight bytes at a time.
+            std::uint64_t word;
+            while (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080u) == 0))
+                p += 8;
+            if (p < end && *p < 0x80) ++p;
+            continue;
+        }
+        if (!cp936::IsLead(*p)) {  // 80 and FF stand alone
+            ++p;
+            continue;
+        }
+        if (end - p < 2 || !cp936::IsTrail(p[1])) return p;
+        p += 2;
+    }
+    return end;
+}
+
+}  // namespace
+
+// --- HexEncoder -------------------------------------------------------------------------------
+
+struct HexEncoderSteps {
+    HexEncoder& e;
+    const Byte* begin;  // the chunk's first byte, at offset e.offset_
+
+    std::uint64_t At(const Byte* p) const { return e.offset_ + std::uint64_t(p - begin); }
+
+    bool Replacing() const { return e.unconvertible_ == Unconvertible::Replace; }
+
+    void Fail(Problem problem, std::uint64_t offset) { e.status_ = Status{problem, offset}; }
+
+    // Invalid bytes starting at `offset`: replaced by `unit`, or the end of the conversion.
+    bool Invalid(std::uint64_t offset, char16_t unit, Sink& sink) {
+        if (!Replacing()) {
+            Fail(Problem::InvalidText, offset);
+            return false;
+        }
+        ++e.replacements_;
+        sink.Hex(unit);
+        return true;
+    }
+
+    void Wait(const Byte* p, const Byte* end) {
+        std::memcpy(e.waiting_, p, static_cast<std::size_t>(end - p));
+        e.waitingSize_ = static_cast<unsigned>(end - p);
+    }
+
+    // Code page 936: whole characters in runs through the fast encoder, a lead byte without
+    // its trail stopping or replaced, a lead byte at the end waiting.
+    void Gbk(const Byte* p, const Byte* end, std::string& out) {
+        if (e.waitingSize_ != 0 && p < end) {
+            const Byte lead = e.waiting_[0];
+            e.waitingSize_ = 0;
+            if (cp936::IsTrail(*p)) {
+                const char pair[2] = {static_cast<char>(lead), static_cast<char>(*p)};
+                gbk::AppendHex(pair, 2, gbk::BestPath(), out);
+                ++p;
+            } else {
+                Sink sink(out);
+                const bool goOn = Invalid(e.offset_ - 1, u'?', sink);
+                sink.Flush();
+                if (!goOn) return;
+            }
+        }
+        while (p < end) {
+            const Byte* stop = FirstIncompleteGbk(p, end);
+            gbk::AppendHex(reinterpret_cast<const char*>(p), static_cast<std::size_t>(stop - p),
+                           gbk::BestPath(), out);
+            p = stop;
+            if (p == end) return;
+            if (end - p == 1) {  // its trail may come with the next chunk
+                Wait(p, end);
+                return;
+            }
+            // The byte after a lone lead byte is converted on its own, as the window does.
+            Sink sink(out);
+            const bool goOn = Invalid(At(p), u'?', sink);
+            sink.Flush();
+            if (!goOn) return;
+            ++p;
+        }
+    }
+
+    // UTF-8: a character cut off by the chunk's end waits, an ill-formed sequence stops or
+    // becomes U+FFFD.
+    void Utf8(const Byte* p, const Byte* end, std::string& out) {
+        Sink sink(out);
+        if (e.waitingSize_ != 0 && p < end) {
+            // The waiting bytes are the start of a well-formed character: the one they make
+            // with the chunk's first bytes, or an ill-formed sequence of exactly them.
+            Byte joined[4];
+            const unsigned had = e.waitingSize_;
+            const unsigned more = static_cast<unsigned>(
+                std::min<std::ptrdiff_t>(end - p, static_cast<std::ptrdiff_t>(4 - had)));
+            std::memcpy(joined, e.waiting_, had);
+            std::memcpy(joined + had, p, more);
+            const utf8::Decoded d = utf8::DecodeOne(joined, joined + had + more);
+            if (d.truncated) {  // still not whole: the chunk was shorter than the character
+                std::memcpy(e.waiting_ + had, p, more);
+                e.waitingSize_ = had + more;
+                return;
+            }
+            e.waitingSize_ = 0;
+            if (d.codePoint == utf8::kReplacement && !IsUtf8Replacement(joined, d)) {
+                if (!Invalid(e.offset_ - had, u'\uFFFD', sink)) return sink.Flush();
+            } else {
+                PutScalar(d.codePoint, sink);
+            }
+            p += d.length - had;
+        }
+        while (p < end) {
+            char* o = sink.Room();
+            const char* const limit = sink.Limit();
+            while (p < end && *p < 0x80 && o < limit)
+                o = PutHex(*p++, o);
+            sink.Advance(o);
+            if (p == end || *p < 0x80) continue;
+            const utf8::Decoded d = utf8::DecodeOne(p, end);
+            if (d.truncated) {
+                Wait(p, end);
+                break;
+            }
+            if (d.codePoint == utf8::kReplacement && !IsUtf8Replacement(p, d)) {
+                if (!Invalid(At(p), u'\uFFFD', sink)) break;
+            } else {
+                PutScalar(d.codePoint, sink);
+            }
+            p += d.length;
+        }
+        sink.Flush();
+    }
+
+    static void PutScalar(char32_t cp, Sink& sink) {
+        char16_t units[2];
+        const unsigned n = utf8::ToUtf16(cp, units);
+        for (unsigned i = 0; i < n; ++i)
+            sink.Hex(units[i]);
+    }
+};
+
+HexEncoder::HexEncoder(CodePage codePage, Unconvertible unconvertible) noexcept
+    : codePage_(codePage), unconvertible_(unconvertible) {}
+
+void HexEncoder::Reset() noexcept {
+    waitingSize_ = 0;
+    offset_ = 0;
+    status_ = {};
+}
+
+Status HexEncoder::Write(std::string_view text, std::string& out) {
+    if (!status_.ok()) return status_;
+    const auto* p = reinterpret_cast<const Byte*>(text.data());
+    HexEncoderSteps steps{*this, p};
+    try {
+        if (codePage_ == CodePage::Gbk) {
+            steps.Gbk(p, p + text.size(), out);
+        } else {
+            steps.Utf8(p, p + text.size(), out);
+        }
+    } catch (const std::bad_alloc&) {
+        status_ = {Problem::OutOfMemory, offset_};
+    } catch (const std::length_error&) {
+        status_ = {Problem::OutOfMemory, offset_};
+    }
+    offset_ += text.size();
+    return status_;
+}
+
+Status HexEncoder::Finish(std::string& out) {
+    if (!status_.ok() || waitingSize_ == 0) return status_;
+    const std::uint64_t start = offset_ - waitingSize_;
+    waitingSize_ = 0;
+    if (unconvertible_ == Unconvertible::Fail) {
+        status_ = {Problem::InvalidText, start};
+        return status_;
+    }
+    try {
+        out += codePage_ == CodePage::Gbk ? "003F" : "FFFD";
+        ++replacements_;
+    } catch (const std::exception&) {
+        status_ = {Problem::OutOfMemory, start};
+    }
+    return status_;
+}
+
+// --- HexDecoder -------------------------------------------------------------------------------
+
+namespace {
+
+// What a lenient prefix has reached.
+enum PrefixState : unsigned char {
+    kNoPrefix,
+    kZero,       // a '0' that "0x" may go on
+    kBackslash,  // a '\' that needs 'u'
+    kU,          // a 'U' that needs '+'
+    kPrefixRead  // a whole prefix, which needs a digit next
+};
+
+constexpr Byte kBom[3] = {0xEF, 0xBB, 0xBF};
+
+bool IsWhiteSpace(Byte c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+bool IsLenientSeparator(Byte c) {
+    return c == ',' || c == ':' || c == ';' || c == '-';
+}
+
+}  // namespace
+
+struct HexDecoderSteps {
+    HexDecoder& d;
+    const Byte* begin;
+    Sink& sink;
+    const std::uint16_t* exact;  // code page 936's exact bytes, or null for UTF-8
+
+    std::uint64_t At(const Byte* p) const { return d.offset_ + std::uint64_t(p - begin); }
+    bool Lenient() const { return d.syntax_ == HexSyntax::Lenient; }
+    bool Replacing() const { return d.unconvertible_ == Unconvertible::Replace; }
+
+    bool Fail(Problem problem, std::uint64_t offset) {
+        d.status_ = Status{problem, offset};
+        return false;
+    }
+
+    // A unit to the output. Returns false when it stops the conversion.
+    bool Unit(char16_t unit, std::uint64_t start) {
+        if (!d.started_) {
+            d.started_ = true;
+            if (Lenient() && unit == 0xFEFF) return true;  // a byte-order mark
+        }
+        char* o = sink.Room();
+        if (exact != nullptr) {
+            const std::uint16_t v = exact[unit];
+            if (v < 0x100) {
+                *o = static_cast<char>(v);
+                sink.Advance(o + 1);
+                return true;
+            }
+            if (v != cp936::kUnmapped) {
+                o[0] = static_cast<char>(v >> 8);
+                o[1] = static_cast<char>(v & 0xFF);
+                sink.Advance(o + 2);
+                return true;
+            }
+            if (!Replacing()) return Fail(Problem::Unmappable, start);
+            ++d.replacements_;
+            sink.Advance(cp936::PutBytes(unit, o));
+            return true;
+        }
+        if (d.high_ != 0) {
+            if (utf8::IsLowSurrogate(unit)) {
+                const char32_t cp =
+                    0x10000 + ((char32_t(d.high_) - 0xD800) << 10) + (unit - 0xDC00);
+                d.high_ = 0;
+                sink.Advance(o + utf8::EncodeOne(cp, o));
+                return true;
+            }
+            if (!LoneSurrogate(d.highStart_)) return false;
+            o = sink.Room();
+        }
+        if (utf8::IsHighSurrogate(unit)) {
+            d.high_ = unit;
+            d.highStart_ = start;
+            return true;
+        }
+        if (utf8::IsLowSurrogate(unit)) return LoneSurrogate(start);
+        sink.Advance(o + utf8::EncodeOne(unit, o));
+        return true;
+    }
+
+    // A surrogate half alone: U+FFFD, or the end of the conversion.
+    bool LoneSurrogate(std::uint64_t start) {
+        d.high_ = 0;
+        if (!Replacing()) return Fail(Problem::LoneSurrogate, start);
+        ++d.replacements_;
+        char* o = sink.Room();
+        sink.Advance(o + utf8::EncodeOne(utf8::kReplacement, o));
+        return true;
+    }
+
+    bool Digit(unsigned value, std::uint64_t at) {
+        if (d.digits_ == 0) d.unitStart_ = at;
+        d.value_ = d.value_ << 4 | value;
+        if (++d.digits_ < 4) return true;
+        const auto unit = static_cast<char16_t>(d.value_);
+        d.digits_ = 0;
+        d.value_ = 0;
+        return Unit(unit, d.unitStart_);
+    }
+
+    // One byte, with everything a group, a prefix or a byte-order mark may be in the middle
+    // of. Returns false when it stops the conversion.
+    bool Step(Byte c, std::uint64_t at) {
+        if (Lenient()) {
+            if (d.bom_ < 3) {
+                if (at == d.bom_ && c == kBom[d.bom_]) {
+                    ++d.bom_;
+                    return true;
+                }
+                if (d.bom_ != 0) return Fail(Problem::NotHex, 0);
+                d.bom_ = 3;
+            }
+            switch (d.prefix_) {
+                case kZero:
+                    d.prefix_ = kNoPrefix;
+                    if (c == 'x' || c == 'X') {
+                        d.prefix_ = kPrefixRead;
+                        return true;
+                    }
+                    if (!Digit(0, d.prefixStart_)) return false;
+                    break;  // then c as itself
+                case kBackslash:
+                    if (c != 'u' && c != 'U') return Fail(Problem::NotHex, d.prefixStart_);
+                    d.prefix_ = kPrefixRead;
+                    return true;
+                case kU:
+                    if (c != '+') return Fail(Problem::NotHex, d.prefixStart_);
+                    d.prefix_ = kPrefixRead;
+                    return true;
+                case kPrefixRead:
+                    if (kValues.value[c] < 0) return Fail(Problem::IncompleteGroup, d.prefixStart_);
+                    d.prefix_ = kNoPrefix;
+                    break;
+                default:
+                    break;
+            }
+        }
+        const int value = kValues.value[c];
+        const bool byteBoundary = Lenient() ? d.digits_ % 2 == 0 : d.digits_ == 0;
+        if (value >= 0) {
+            if (c == '0' && Lenient() && byteBoundary) {  // perhaps "0x"
+                d.prefix_ = kZero;
+                d.prefixStart_ = at;
+                return true;
+            }
+            return Digit(unsigned(value), at);
+        }
+        if (IsWhiteSpace(c) || (Lenient() && IsLenientSeparator(c))) {
+            return byteBoundary || Fail(Problem::IncompleteGroup, at);
+        }
+        if (Lenient() && byteBoundary && (c == '\\' || c == 'U' || c == 'u')) {
+            d.prefix_ = c == '\\' ? kBackslash : kU;
+            d.prefixStart_ = at;
+            return true;
+        }
+        return Fail(Problem::NotHex, at);
+    }
+
+    bool Run(const Byte* p, const Byte* end) {
+        while (p < end) {
+            if (d.digits_ == 0 && d.prefix_ == kNoPrefix && (d.bom_ == 0 || d.bom_ == 3)) {
+                // Whole groups, the usual case, without the byte-by-byte states.
+                while (end - p >= 4) {
+                    const int a = kValues.value[p[0]], b = kValues.value[p[1]];
+                    const int c = kValues.value[p[2]], e = kValues.value[p[3]];
+                    if ((a | b | c | e) < 0) break;
+                    if (d.bom_ == 0 && Lenient()) d.bom_ = 3;
+                    if (!Unit(static_cast<char16_t>(a << 12 | b << 8 | c << 4 | e), At(p)))
+                        return false;
+                    p += 4;
+                }
+                if (p == end) break;
+            }
+            if (!Step(*p, At(p))) return false;
+            ++p;
+        }
+        return true;
+    }
+
+    // The end of the input: anything begun and not finished.
+    bool Finish() {
+        if (d.bom_ == 1 || d.bom_ == 2) return Fail(Problem::NotHex, 0);
+        if (d.prefix_ == kZero) {
+            d.prefix_ = kNoPrefix;
+            if (!Digit(0, d.prefixStart_)) return false;
+        }
+        if (d.prefix_ != kNoPrefix) {
+            const bool backslashOrU = d.prefix_ != kPrefixRead;
+            d.prefix_ = kNoPrefix;
+            return Fail(backslashOrU ? Problem::NotHex : Problem::IncompleteGroup, d.prefixStart_);
+        }
+        if (d.digits_ != 0) return Fail(Problem::IncompleteGroup, d.unitStart_);
+        if (d.high_ != 0) return LoneSurrogate(d.highStart_);
+        return true;
+    }
+};
+
+HexDecoder::HexDecoder(CodePage codePage, HexSyntax syntax, Unconvertible unconvertible) noexcept
+    : codePage_(codePage), syntax_(syntax), unconvertible_(unconvertible) {}
+
+void HexDecoder::Reset() noexcept {
+    digits_ = 0;
+    value_ = 0;
+    unitStart_ = 0;
+    prefix_ = kNoPrefix;
+    prefixStart_ = 0;
+    bom_ = 0;
+    started_ = false;
+    high_ = 0;
+    highStart_ = 0;
+    offset_ = 0;
+    status_ = {};
+}
+
+Status HexDecoder::Write(std::string_view hex, std::string& out) {
+    if (!status_.ok()) return status_;
+    const auto* p = reinterpret_cast<const Byte*>(hex.data());
+    try {
+        Sink sink(out);
+        HexDecoderSteps steps{*this, p, sink,
+                              codePage_ == CodePage::Gbk ? cp936::ExactUnitToBytes() : nullptr};
+        steps.Run(p, p + hex.size());
+        sink.Flush();
+    } catch (const std::bad_alloc&) {
+        status_ = {Problem::OutOfMemory, offset_};
+    } catch (const std::length_error&) {
+        status_ = {Problem::OutOfMemory, offset_};
+    }
+    offset_ += hex.size();
+    return status_;
+}
+
+Status HexDecoder::Finish(std::string& out) {
+    if (!status_.ok()) return status_;
+    try {
+        Sink sink(out);
+        HexDecoderSteps steps{*this, nullptr, sink,
+                              codePage_ == CodePage::Gbk ? cp936::ExactUnitToBytes() : nullptr};
+        steps.Finish();
+        sink.Flush();
+    } catch (const std::bad_alloc&) {
+        status_ = {Problem::OutOfMemory, offset_};
+    } catch (const std::length_error&) {
+        status_ = {Problem::OutOfMemory, offset_};
+    }
+    return status_;
+}
+
+// --- Whole texts ------------------------------------------------------------------------------
+
+Status EncodeHex(std::string_view text, CodePage codePage, std::string& out,
+                 Unconvertible unconvertible) {
+    HexEncoder encoder(codePage, unconvertible);
+    const Status written = encoder.Write(text, out);
+    return written.ok() ? encoder.Finish(out) : written;
+}
+
+Status DecodeHex(std::string_view hex, CodePage codePage, std::string& out, HexSyntax syntax,
+                 Unconvertible unconvertible) {
+    HexDecoder decoder(codePage, syntax, unconvertible);
+    const Status written = decoder.Write(hex, out);
+    return written.ok() ? decoder.Finish(out) : written;
+}
+
+}  // namespace BinHexTools

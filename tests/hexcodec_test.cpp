@@ -1,0 +1,375 @@
+// The library's API: explicit code pages, chunked conversion, the first problem and its place.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "convert/BinHexTools.h"
+#include "platform/codepage/CodePage.h"
+#include "platform/codepage/Cp936.h"
+
+namespace {
+
+using namespace std::string_literals;
+using BinHexTools::CodePage;
+using BinHexTools::HexSyntax;
+using BinHexTools::Problem;
+using BinHexTools::Status;
+using BinHexTools::Unconvertible;
+
+constexpr auto kGbk = CodePage::Gbk;
+constexpr auto kUtf8 = CodePage::Utf8;
+constexpr auto kGroups = HexSyntax::Groups;
+constexpr auto kLenient = HexSyntax::Lenient;
+constexpr auto kFail = Unconvertible::Fail;
+constexpr auto kReplace = Unconvertible::Replace;
+
+struct Outcome {
+    std::string out;
+    Problem problem = Problem::None;
+    std::uint64_t offset = 0;
+    std::uint64_t replacements = 0;
+
+    bool operator==(const Outcome& o) const {
+        return out == o.out && problem == o.problem && offset == o.offset &&
+               replacements == o.replacements;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const Outcome& o) {
+    return os << testing::PrintToString(o.out) << " " << BinHexTools::Describe(o.problem) << " at "
+              << o.offset << ", " << o.replacements << " replaced";
+}
+
+// Feeds the input in chunks of `chunk` bytes (0: all at once), then finishes.
+template <class Converter>
+Outcome Run(Converter converter, const std::string& in, std::size_t chunk = 0) {
+    Outcome o;
+    Status s;
+    if (chunk == 0) chunk = in.size() + 1;
+    for (std::size_t at = 0; at < in.size() && s.ok(); at += chunk)
+        s = converter.Write(std::string_view(in).substr(at, chunk), o.out);
+    if (s.ok()) s = converter.Finish(o.out);
+    o.problem = s.problem;
+    o.offset = s.offset;
+    o.replacements = converter.Replacements();
+    return o;
+}
+
+Outcome Encode(const std::string& text, CodePage cp, Unconvertible u = kFail,
+               std::size_t chunk = 0) {
+    return Run(BinHexTools::HexEncoder(cp, u), text, chunk);
+}
+
+Outcome Decode(const std::string& hex, CodePage cp, HexSyntax syntax = kGroups,
+               Unconvertible u = kFail, std::size_t chunk = 0) {
+    return Run(BinHexTools::HexDecoder(cp, syntax, u), hex, chunk);
+}
+
+Outcome Ok(std::string out, std::uint64_t replacements = 0) {
+    return {std::move(out), Problem::None, 0, replacements};
+}
+
+Outcome Bad(std::string out, Problem problem, std::uint64_t offset) {
+    return {std::move(out), problem, offset, 0};
+}
+
+struct EncodeCase {
+    std::string text;
+    CodePage cp;
+    Unconvertible unconvertible;
+    Outcome expected;
+};
+
+TEST(HexEncoder, Cases) {
+    const EncodeCase cases[] = {
+        {"", kGbk, kFail, Ok("")},
+        {"\xC4\xE3\xBA\xC3", kGbk, kFail, Ok("4F60597D")},
+        {"\xE4\xBD\xA0\xE5\xA5\xBD", kUtf8, kFail, Ok("4F60597D")},
+        {"a\0b"s, kGbk, kFail, Ok("006100000062")},  // a zero byte is data
+        {"a\0b"s, kUtf8, kFail, Ok("006100000062")},
+        {"\x80\xFF", kGbk, kFail, Ok("20ACF8F5")},
+        {"\xF0\x9F\x98\x80", kUtf8, kFail, Ok("D83DDE00")},  // outside the BMP: a pair
+        {"\xEF\xBF\xBD", kUtf8, kFail, Ok("FFFD")},          // U+FFFD itself is text
+        // A lead byte without its trail, wherever it stands.
+        {"ab\x81", kGbk, kFail, Bad("00610062", Problem::InvalidText, 2)},
+        {"ab\x81"
+         "0c",
+         kGbk, kFail, Bad("00610062", Problem::InvalidText, 2)},
+        {"\xC4\xE3\x81\x7F", kGbk, kFail, Bad("4F60", Problem::InvalidText, 2)},
+        {"\xC4\xE3\x81\x7F", kGbk, kReplace, Ok("4F60003F007F", 1)},
+        {"\x81", kGbk, kReplace, Ok("003F", 1)},
+        // UTF-8 that is not: stray continuation, overlong, surrogate, cut short.
+        {"a\x80", kUtf8, kFail, Bad("0061", Problem::InvalidText, 1)},
+        {"\xC0\xAF", kUtf8, kFail, Bad("", Problem::InvalidText, 0)},
+        {"x\xED\xA0\x80", kUtf8, kFail, Bad("0078", Problem::InvalidText, 1)},
+        {"\xE4\xBD\xA0\xE5\xA5", kUtf8, kFail, Bad("4F60", Problem::InvalidText, 3)},
+        {"\xE4\xBD\xA0\xE5\xA5", kUtf8, kReplace, Ok("4F60FFFD", 1)},
+        {"\xE5\xA5z", kUtf8, kReplace, Ok("FFFD007A", 1)},
+        // Text of code page 936 read as UTF-8 is mostly not UTF-8.
+        {"\xC4\xE3\xBA\xC3", kUtf8, kFail, Bad("", Problem::InvalidText, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        EXPECT_EQ(Encode(c.text, c.cp, c.unconvertible), c.expected);
+        // Byte by byte gives the same.
+        EXPECT_EQ(Encode(c.text, c.cp, c.unconvertible, 1), c.expected);
+    }
+}
+
+struct DecodeCase {
+    std::string hex;
+    CodePage cp;
+    HexSyntax syntax;
+    Outcome expected;
+};
+
+TEST(HexDecoder, Cases) {
+    const std::string ni = "\xC4\xE3", hao = "\xBA\xC3";
+    const std::string niUtf8 = "\xE4\xBD\xA0", haoUtf8 = "\xE5\xA5\xBD";
+    const DecodeCase cases[] = {
+        {"", kGbk, kGroups, Ok("")},
+        {"4F60597D", kGbk, kGroups, Ok(ni + hao)},
+        {"4f60597d", kUtf8, kGroups, Ok(niUtf8 + haoUtf8)},
+        {"00410000", kGbk, kGroups, Ok("A\0"s)},  // a zero byte is data
+        {"0041\n0042\r\n\t 0043 ", kUtf8, kGroups, Ok("ABC")},
+        {"D83DDE00", kUtf8, kGroups, Ok("\xF0\x9F\x98\x80")},
+        // Groups are read from the left, and nothing in them but hex digits.
+        {"4F60597D ", kGbk, kGroups, Ok(ni + hao)},
+        {"410042", kUtf8, kGroups, Bad("\xE4\x84\x80", Problem::IncompleteGroup, 4)},
+        {"4F6 0597D", kGbk, kGroups, Bad("", Problem::IncompleteGroup, 3)},
+        {"4F60 59", kGbk, kGroups, Bad(ni, Problem::IncompleteGroup, 5)},
+        {"0x41", kGbk, kGroups, Bad("", Problem::NotHex, 1)},
+        {"4F60,597D", kGbk, kGroups, Bad(ni, Problem::NotHex, 4)},
+        {"4F 60", kUtf8, kGroups, Bad("", Problem::IncompleteGroup, 2)},
+        {"\xEF\xBB\xBF"
+         "0041",
+         kUtf8, kGroups, Bad("", Problem::NotHex, 0)},
+        {"00\xC4\xE3", kGbk, kGroups, Bad("", Problem::NotHex, 2)},
+        // Units that the output cannot hold exactly.
+        {"0041D800", kUtf8, kGroups, Bad("A", Problem::LoneSurrogate, 4)},
+        {"DE000041", kUtf8, kGroups, Bad("", Problem::LoneSurrogate, 0)},
+        {"D83D0041", kUtf8, kGroups, Bad("", Problem::LoneSurrogate, 0)},
+        {"004100C0", kGbk, kGroups, Bad("A", Problem::Unmappable, 4)},  // À has only a look-alike
+        {"D83DDE00", kGbk, kGroups, Bad("", Problem::Unmappable, 0)},
+        // Lenient: separators, prefixes, a byte-order mark, hex byte by byte.
+        {"0x4F60, 0x597D", kGbk, kLenient, Ok(ni + hao)},
+        {"\\u4F60\\u597D", kGbk, kLenient, Ok(ni + hao)},
+        {"U+4F60 u+597d", kGbk, kLenient, Ok(ni + hao)},
+        {"4F 60 59 7D", kGbk, kLenient, Ok(ni + hao)},
+        {"4F:60:59:7D", kUtf8, kLenient, Ok(niUtf8 + haoUtf8)},
+        {"0x4F, 0x60; 0x59-0x7D\n", kGbk, kLenient, Ok(ni + hao)},
+        {"\xEF\xBB\xBF"
+         "4F60",
+         kGbk, kLenient, Ok(ni)},
+        {"FEFF4F60", kGbk, kLenient, Ok(ni)},
+        {"4F60FEFF", kUtf8, kLenient, Ok(niUtf8 + "\xEF\xBB\xBF")},  // only a first FEFF is a mark
+        {"0000", kGbk, kLenient, Ok("\0"s)},
+        {"0x0041", kUtf8, kLenient, Ok("A")},
+        // Lenient errors: a prefix with no digits, a byte cut in half, leftovers.
+        {"4F600x", kGbk, kLenient, Bad(ni, Problem::IncompleteGroup, 4)},
+        {"0x", kGbk, kLenient, Bad("", Problem::IncompleteGroup, 0)},
+        {"0x 41", kGbk, kLenient, Bad("", Problem::IncompleteGroup, 0)},
+        {"4 F60", kGbk, kLenient, Bad("", Problem::IncompleteGroup, 1)},
+        {"4F60 597", kGbk, kLenient, Bad(ni, Problem::IncompleteGroup, 5)},
+        {"4F 60 59", kGbk, kLenient, Bad(ni, Problem::IncompleteGroup, 6)},
+        {"\\x41", kGbk, kLenient, Bad("", Problem::NotHex, 0)},
+        {"4F60 zz", kGbk, kLenient, Bad(ni, Problem::NotHex, 5)},
+        {"\xEF\xBB"
+         "41",
+         kGbk, kLenient, Bad("", Problem::NotHex, 0)},
+        {"0", kGbk, kLenient, Bad("", Problem::IncompleteGroup, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.hex));
+        EXPECT_EQ(Decode(c.hex, c.cp, c.syntax), c.expected);
+        EXPECT_EQ(Decode(c.hex, c.cp, c.syntax, kFail, 1), c.expected);
+    }
+}
+
+TEST(HexDecoder, ReplacesAsTheWindowDoesWhenAsked) {
+    EXPECT_EQ(Decode("004100C0D800", kGbk, kGroups, kReplace), Ok("A\xA8\xA4?", 2));  // à
+    EXPECT_EQ(Decode("0041D8000041DC00D83D", kUtf8, kGroups, kReplace),
+              Ok("A\xEF\xBF\xBD"
+                 "A\xEF\xBF\xBD\xEF\xBF\xBD",
+                 3));
+    // Hex that is not hex is never replaced.
+    EXPECT_EQ(Decode("00410x42", kGbk, kGroups, kReplace).problem, Problem::NotHex);
+}
+
+// After a problem, every later call reports it and writes nothing; Reset starts again.
+TEST(HexDecoder, AProblemStaysUntilReset) {
+    BinHexTools::HexDecoder decoder(kGbk);
+    std::string out;
+    EXPECT_EQ(decoder.Write("0041zz", out).problem, Problem::NotHex);
+    const Status again = decoder.Write("0042", out);
+    EXPECT_EQ(again.problem, Problem::NotHex);
+    EXPECT_EQ(again.offset, 4u);
+    EXPECT_EQ(decoder.Finish(out).problem, Problem::NotHex);
+    EXPECT_EQ(out, "A");
+    decoder.Reset();
+    EXPECT_TRUE(decoder.Write("0042", out).ok());
+    EXPECT_TRUE(decoder.Finish(out).ok());
+    EXPECT_EQ(out, "AB");
+}
+
+TEST(HexEncoder, OffsetsCountAcrossChunksAndRestartOnReset) {
+    BinHexTools::HexEncoder encoder(kGbk);
+    std::string out;
+    EXPECT_TRUE(encoder.Write("abc", out).ok());
+    const Status s = encoder.Write("d\x81 ", out);
+    EXPECT_EQ(s.problem, Problem::InvalidText);
+    EXPECT_EQ(s.offset, 4u);
+    encoder.Reset();
+    EXPECT_EQ(encoder.Write("\x81x", out).offset, 0u);
+}
+
+// Every split of an input into chunks gives what the whole input gives.
+TEST(Chunks, EverySplitGivesTheWholeResult) {
+    const std::string texts[] = {"a\xC4\xE3z\x81\xC4\xE3\xBA\xC3\x80\0\xFF"s,
+                                 "\xE4\xBD\xA0\xF0\x9F\x98\x80x\xE5\xA5\xC0\xAF\xEF\xBF\xBD"};
+    for (const CodePage cp : {kGbk, kUtf8}) {
+        for (const Unconvertible u : {kFail, kReplace}) {
+            for (const std::string& text : texts) {
+                const Outcome whole = Encode(text, cp, u);
+                for (std::size_t cut = 1; cut < text.size(); ++cut) {
+                    BinHexTools::HexEncoder encoder(cp, u);
+                    Outcome o;
+                    Status s = encoder.Write(text.substr(0, cut), o.out);
+                    if (s.ok()) s = encoder.Write(text.substr(cut), o.out);
+                    if (s.ok()) s = encoder.Finish(o.out);
+                    o.problem = s.problem;
+                    o.offset = s.offset;
+                    o.replacements = encoder.Replacements();
+                    EXPECT_EQ(o, whole) << "cut at " << cut;
+                }
+            }
+        }
+    }
+    const std::string hexes[] = {
+        "\xEF\xBB\xBF"
+        "0x4F60, U+597D\n\\uD83D\\uDE00 4F 60:59:7D 0x",
+        "FEFF 00 41 D83DDE00 0041 00C0 DE00 0"};
+    for (const CodePage cp : {kGbk, kUtf8}) {
+        for (const Unconvertible u : {kFail, kReplace}) {
+            for (const HexSyntax syntax : {kGroups, kLenient}) {
+                for (const std::string& hex : hexes) {
+                    const Outcome whole = Decode(hex, cp, syntax, u);
+                    for (std::size_t chunk = 1; chunk < 8; ++chunk)
+                        EXPECT_EQ(Decode(hex, cp, syntax, u, chunk), whole) << chunk;
+                }
+            }
+        }
+    }
+}
+
+// Every unit through code page 936: exact units give the bytes the code page has for them,
+// and come back as themselves; the rest fail, or with Replace give what the window gives.
+TEST(HexDecoder, EveryUnitThroughCodePage936) {
+    for (unsigned unit = 0; unit < 0x10000; ++unit) {
+        const char16_t u = static_cast<char16_t>(unit);
+        static const char kDigits[] = "0123456789ABCDEF";
+        const std::string hex = {kDigits[unit >> 12], kDigits[(unit >> 8) & 15],
+                                 kDigits[(unit >> 4) & 15], kDigits[unit & 15]};
+        char window[2];
+        const int n = platform::WideCharToMultiByte(936, 0, &u, 1, window, 2, nullptr, nullptr);
+        ASSERT_GT(n, 0);
+        const std::string windowText(window, static_cast<std::size_t>(n));
+        const Outcome strict = Decode(hex, kGbk);
+        std::u16string back(2, u'\0');
+        const int m = platform::MultiByteToWideChar(936, 0, window, n, back.data(), 2);
+        const bool exact = m == 1 && back[0] == u;
+        if (exact) {
+            ASSERT_EQ(strict, Ok(windowText)) << hex;
+            std::string again;
+            ASSERT_TRUE(BinHexTools::EncodeHex(strict.out, kGbk, again).ok());
+            ASSERT_EQ(again, hex);
+        } else {
+            ASSERT_EQ(strict, Bad("", Problem::Unmappable, 0)) << hex;
+        }
+        ASSERT_EQ(Decode(hex, kGbk, kGroups, kReplace), Ok(windowText, exact ? 0 : 1)) << hex;
+    }
+}
+
+// Every byte starts a whole character: each lead byte has its trail.
+bool IsWholeGbk(const std::string& text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    for (; p < end; p += platform::cp936::IsLead(*p) ? 2 : 1) {
+        if (platform::cp936::IsIncompletePair(p, end)) return false;
+    }
+    return true;
+}
+
+// Every one- and two-byte text of code page 936: strict encoding agrees with the window's
+// function wherever the bytes are whole characters, and fails exactly where they are not.
+TEST(HexEncoder, EveryBytePairOfCodePage936) {
+    for (unsigned a = 0; a < 256; ++a) {
+        for (unsigned b = 0; b < 257; ++b) {
+            std::string text(1, static_cast<char>(a));
+            if (b < 256) text += static_cast<char>(b);
+            const bool whole = IsWholeGbk(text);
+            const Outcome strict = Encode(text, kGbk);
+            if (whole && a != 0 && b != 0) {
+                ASSERT_EQ(strict, Ok(BinHexTools::StrToUnicodeHex(text))) << a << " " << b;
+            } else if (!whole) {
+                ASSERT_EQ(strict.problem, Problem::InvalidText) << a << " " << b;
+            }
+            // With Replace, text without zero bytes gives the window's hex.
+            if (a != 0 && b != 0) {
+                ASSERT_EQ(Encode(text, kGbk, kReplace).out, BinHexTools::StrToUnicodeHex(text))
+                    << a << " " << b;
+            }
+        }
+    }
+}
+
+// Long random texts, both code pages: text -> hex -> text is the identity, and chunked
+// conversion in odd sizes equals the whole.
+TEST(RoundTrip, RandomTexts) {
+    std::mt19937 rng(7);
+    const std::uint16_t* exact = platform::cp936::ExactUnitToBytes();
+    std::vector<char16_t> gbkUnits;
+    for (unsigned u = 0; u < 0x10000; ++u) {
+        if (exact[u] != platform::cp936::kUnmapped) gbkUnits.push_back(static_cast<char16_t>(u));
+    }
+    for (int round = 0; round < 20; ++round) {
+        std::string gbk, utf8;
+        const int length = std::uniform_int_distribution<int>(0, 3000)(rng);
+        for (int i = 0; i < length; ++i) {
+            const bool ascii = rng() % 3 == 0;
+            const char16_t u =
+                ascii ? static_cast<char16_t>(rng() % 0x80) : gbkUnits[rng() % gbkUnits.size()];
+            const std::uint16_t v = exact[u];
+            if (v >= 0x100) gbk += static_cast<char>(v >> 8);
+            gbk += static_cast<char>(v & 0xFF);
+            char32_t cp = rng() % 5 == 0 ? 0x10000 + rng() % 0x100000 : u;
+            if (cp >= 0xD800 && cp < 0xE000) cp = 'x';
+            char bytes[4];
+            const char16_t units[2] = {
+                static_cast<char16_t>(cp < 0x10000 ? cp : 0xD800 + ((cp - 0x10000) >> 10)),
+                static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF))};
+            const int n = platform::WideCharToMultiByte(65001, 0, units, cp < 0x10000 ? 1 : 2,
+                                                        bytes, 4, nullptr, nullptr);
+            utf8.append(bytes, static_cast<std::size_t>(n));
+        }
+        for (const auto& [text, cp] : {std::pair{gbk, kGbk}, std::pair{utf8, kUtf8}}) {
+            const Outcome hex = Encode(text, cp);
+            ASSERT_EQ(hex.problem, Problem::None);
+            ASSERT_EQ(Encode(text, cp, kFail, 1 + rng() % 97), hex);
+            ASSERT_EQ(Decode(hex.out, cp), Ok(text));
+            ASSERT_EQ(Decode(hex.out, cp, kLenient, kFail, 1 + rng() % 97), Ok(text));
+        }
+    }
+}
+
+TEST(Describe, NamesEveryProblem) {
+    for (const Problem p :
+         {Problem::None, Problem::InvalidText, Problem::NotHex, Problem::IncompleteGroup,
+          Problem::Unmappable, Problem::LoneSurrogate, Problem::OutOfMemory}) {
+        EXPECT_STRNE(BinHexTools::Describe(p), "unknown problem");
+    }
+}
+
+}  // namespace
