@@ -175,7 +175,8 @@ struct Case {
 // locales the machine has generated.
 bool MakeLocales() {
     static const bool made = [] {
-        const std::string dir = testing::TempDir() + "gbhex_locales";
+        // One folder a process: ctest runs the tests of this file side by side.
+        const std::string dir = testing::TempDir() + "gbhex_locales." + std::to_string(getpid());
         const std::string command = "mkdir -p '" + dir + "' && localedef -i zh_CN -f GBK '" + dir +
                                     "/zh_CN.GBK' >/dev/null 2>&1 && localedef -i en_US -f " +
                                     "ISO-8859-1 '" + dir + "/en_US.ISO-8859-1' >/dev/null 2>&1";
@@ -257,7 +258,7 @@ TEST(Gbhex, Converts) {
          "C.UTF-8",
          "A",
          1,
-         "gbhex: line 1, byte 5: "},
+         "gbhex: line 1, byte 7: "},
         {"a zero byte encodes",
          {"encode"},
          std::string("a\0b\n", 4),
@@ -387,7 +388,7 @@ TEST(Gbhex, StopsAtBadInput) {
          "C.UTF-8",
          "A\nAB\n",
          1,
-         "gbhex: line 3, byte 1: "},
+         "gbhex: line 3, byte 4: "},
         {"digits left over",
          {"decode", "0041", "4F60 597"},
          "",
@@ -636,12 +637,16 @@ TEST(Gbhex, WholeFileRoundTrip) {
     ASSERT_EQ(unwrapped.status, 0) << unwrapped.err;
     EXPECT_EQ(unwrapped.out, text);
 
-    // A bad group far into the file is named by its line and byte there.
-    wrapped.replace(wrapped.size() - 61 * 3 + 7, 1, "x");
+    // A bad digit far into the file is named by its line and byte there.
+    const std::size_t at = wrapped.size() - 200;
+    wrapped[at] = 'x';
+    const std::size_t line = std::count(wrapped.begin(), wrapped.begin() + at, '\n') + 1;
+    const std::size_t byte = at - wrapped.rfind('\n', at);
     const Result bad = RunGbhex({"decode", "--whole"}, wrapped);
-    const std::size_t lines = std::count(wrapped.begin(), wrapped.end(), '\n');
     EXPECT_EQ(bad.status, 1);
-    EXPECT_NE(bad.err.find("line " + std::to_string(lines - 2) + ", byte 8: "), std::string::npos)
+    EXPECT_NE(bad.err.find("gbhex: line " + std::to_string(line) + ", byte " +
+                           std::to_string(byte) + ": not a hex digit: \"x"),
+              std::string::npos)
         << bad.err;
 }
 
