@@ -182,6 +182,10 @@ bool MakeLocales() {
                                     "ISO-8859-1 '" + dir + "/en_US.ISO-8859-1' >/dev/null 2>&1";
         if (std::system(command.c_str()) != 0) return false;
         setenv("GBHEX_TEST_LOCPATH", dir.c_str(), 1);
+        std::atexit([] {
+            const std::string remove = std::string("rm -rf '") + getenv("GBHEX_TEST_LOCPATH") + "'";
+            (void)std::system(remove.c_str());
+        });
         return true;
     }();
     return made;
