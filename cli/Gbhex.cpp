@@ -1,5 +1,7 @@
 #include "Gbhex.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -201,6 +203,12 @@ class Session {
     }
 
     void Flush() { out_.Flush(); }
+
+    // Ends a line cut short by a problem, where a person reads it, so that the message
+    // starts a line of its own; a file or pipe gets the output exactly as it stopped.
+    void EndLineOnTerminal() {
+        if (out_.InLine() && isatty(fds_.out)) out_.Put("\n");
+    }
 
     std::uint64_t Replacements() const {
         return std::visit([](const auto& coder) { return coder.Replacements(); }, coder_);
@@ -434,6 +442,7 @@ int RunOrThrow(const std::vector<std::string>& args, const LocaleFacts& locale, 
     // What was converted before a problem is written before the message about it.
     if (status != kSuccess && canWrite) {
         try {
+            session.EndLineOnTerminal();
             session.Flush();
         } catch (const WriteError& e) {
             WriteMessage(fds.err, "gbhex: " + message + "\n");

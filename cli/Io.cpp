@@ -67,6 +67,7 @@ void Output::Flush() {
             throw WriteError{error_};
         }
     }
+    if (!buffer_.empty()) inLine_ = buffer_.back() != '\n';
     buffer_.clear();
 }
 

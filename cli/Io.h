@@ -43,10 +43,14 @@ class Output {
     // failure nothing more is written.
     void Flush();
 
+    // Whether what was put so far ends in the middle of a line.
+    bool InLine() const noexcept { return buffer_.empty() ? inLine_ : buffer_.back() != '\n'; }
+
   private:
     int fd_;
     std::string buffer_;
-    int error_ = 0;  // the errno of the write that failed
+    bool inLine_ = false;  // for what has been written
+    int error_ = 0;        // the errno of the write that failed
 };
 
 // Reads a file descriptor a chunk at a time into a buffer of the caller's.

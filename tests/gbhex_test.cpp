@@ -756,8 +756,12 @@ TEST(Gbhex, InATerminal) {
     EXPECT_EQ(ReadUntil(master, "4F60597D\r\n"), "4F60597D\r\n");
     ASSERT_EQ(write(master, "A\n", 2), 2);
     EXPECT_EQ(ReadUntil(master, "0041\r\n"), "0041\r\n");
-    ASSERT_EQ(write(master, "\x04", 1), 1);  // end of input
-    EXPECT_EQ(Wait(s.pid), 0);
+    // A line cut short by a problem is ended on the terminal, so that the message is not
+    // glued to it.
+    ASSERT_EQ(write(master, "a\xFF\n", 3), 3);
+    EXPECT_EQ(ReadUntil(master, "0061\r\n"), "0061\r\n");
+    EXPECT_EQ(Wait(s.pid), 1);
+    EXPECT_NE(ReadAll(s.err).find("gbhex: line 3, byte 2: "), std::string::npos);
     for (int fd : {master, s.in, s.out, s.err})
         close(fd);
 }
