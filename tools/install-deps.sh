@@ -8,7 +8,7 @@ packages=(
   libicu-dev libgtest-dev libgmock-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-arphic-uming dbus locales
-  desktop-file-utils appstream dpkg-dev file
+  desktop-file-utils appstream dpkg-dev file groff-base
 )
 for extra in "$@"; do
   case "$extra" in

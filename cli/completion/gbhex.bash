@@ -6,6 +6,12 @@ _gbhex() {
         prev=${COMP_WORDS[COMP_CWORD-1]}
         words=("${COMP_WORDS[@]}")
         cword=$COMP_CWORD
+        # Without bash-completion, "--opt=value" comes as three words: "--opt" "=" "value".
+        if [[ $cur == = ]]; then
+            cur=
+        elif [[ $prev == = ]]; then
+            prev=${COMP_WORDS[COMP_CWORD-2]}
+        fi
     }
 
     case $prev in
@@ -35,7 +41,7 @@ _gbhex() {
     local i command=
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
-            --codepage | --file) ((i++)) ;;
+            --codepage | --file) [[ ${words[i+1]-} == = ]] && ((i++)); ((i++)) ;;
             --) break ;;
             -*) ;;
             *) command=${words[i]}; break ;;
