@@ -5,8 +5,8 @@
 # (GNU time's %M), and checks that both sides wrote the same bytes.
 # Usage: bench/cli_bench.sh BUILD_DIR
 set -euo pipefail
-build=${1:-build-bench}
-gbhex=$(realpath "$build/cli/gbhex")
+build=$(realpath "${1:-build-bench}")
+gbhex=$build/cli/gbhex
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -46,9 +46,9 @@ row "100 MB hex to UTF-8, --whole" \
   "'$gbhex' decode --codepage=65001 --whole --file=hex > ours.utf8" \
   "xxd -r -p hex | iconv -f UTF-16BE -t UTF-8 > peer.utf8" ours.utf8 peer.utf8
 
-"$gbhex" decode --codepage=65001 hex | head -c -1 > ours.lines
+"$gbhex" decode --codepage=65001 --file=hex | head -c -1 > ours.lines
 row "100 MB hex to UTF-8, one line" \
-  "'$gbhex' decode --codepage=65001 hex > ours.lines" \
+  "'$gbhex' decode --codepage=65001 --file=hex > ours.lines" \
   "xxd -r -p hex | iconv -f UTF-16BE -t UTF-8 > peer.utf8" ours.lines peer.utf8
 
 "$gbhex" decode --codepage=65001 --whole --file=hex.wrapped > ours.wrapped
@@ -67,10 +67,10 @@ row "50 MB GBK to hex" \
   "iconv -f GBK -t UTF-16BE text.gbk | xxd -p -u | tr -d '\n' > peer.hex; echo >> peer.hex" \
   ours.hex hex
 
-"$gbhex" encode --codepage=65001 line > ours.line
+"$gbhex" encode --codepage=65001 --file=line > ours.line
 iconv -f UTF-8 -t UTF-16BE line | xxd -p -u | tr -d '\n' > peer.line
 echo >> peer.line
 row "a 64 MB line to hex" \
-  "'$gbhex' encode --codepage=65001 line > ours.line" \
+  "'$gbhex' encode --codepage=65001 --file=line > ours.line" \
   "iconv -f UTF-8 -t UTF-16BE line | xxd -p -u | tr -d '\n' > peer.line; echo >> peer.line" \
   ours.line peer.line
