@@ -67,15 +67,15 @@ constexpr char kHelp[] =
     "      --lenient       decode: also skip , : ; - and the prefixes 0x \\u U+\n"
     "                        between groups and a byte-order mark at the start, and\n"
     "                        read hex written byte by byte (4F 60 59 7D) big-endian\n"
-    "      --replace       replace what cannot be converted exactly ('?' or a look-\n"
-    "                        alike in GBK, U+FFFD in UTF-8) and say how many on\n"
-    "                        standard error\n"
+    "      --replace       replace what cannot be converted exactly ('?' or a\n"
+    "                        look-alike in GBK, U+FFFD in UTF-8), and say how many\n"
+    "                        on standard error\n"
     "      --strict        stop at what cannot be converted exactly (the default)\n"
     "  -h, --help          show this help and exit\n"
     "  -V, --version       show the version and exit\n"
     "\n"
     "Examples:\n"
-    "  gbhex encode '你好，世界'              4F60597DFF0C4E16754C\n"
+    "  gbhex encode '你好，世界'             4F60597DFF0C4E16754C\n"
     "  gbhex decode 4F60597D                 你好\n"
     "  gbhex decode --lenient '4F 60 59 7D'  你好\n"
     "  gbhex encode --whole --file=sms.txt   one line of hex for the whole file\n"
@@ -394,7 +394,8 @@ int RunOrThrow(const std::vector<std::string>& args, const LocaleFacts& locale, 
     try {
         options = ParseOptions(args);
     } catch (const UsageError& e) {
-        WriteMessage(fds.err, std::string("gbhex: ") + e.what() +
+        // The message quotes the arguments, which may hold anything.
+        WriteMessage(fds.err, "gbhex: " + Escaped(e.what()) +
                                   "\nTry 'gbhex --help' for more information.\n");
         return kTrouble;
     }
@@ -467,7 +468,8 @@ int Run(const std::vector<std::string>& args, const LocaleFacts& locale, Descrip
     } catch (const std::bad_alloc&) {
         WriteMessage(fds.err, "gbhex: out of memory\n");
     } catch (const std::exception& e) {
-        WriteMessage(fds.err, std::string("gbhex: ") + e.what() + "\n");
+        // The message quotes the arguments, which may hold anything.
+        WriteMessage(fds.err, "gbhex: " + Escaped(e.what()) + "\n");
     }
     return kTrouble;
 }
