@@ -462,6 +462,22 @@ TEST(Gbhex, StopsAtBadInput) {
          "AB",
          1,
          "gbhex: line 3, byte 1: "},
+        // A unit begun lines before the end is named where it began, by its line while
+        // that is among the last lines read, by its byte in the input after that.
+        {"a unit begun lines before",
+         {"decode", "--whole", "--lenient"},
+         "0041\n4F\n\n6",
+         "C.UTF-8",
+         "A",
+         1,
+         "gbhex: line 2, byte 1: a group takes four hex digits"},
+        {"a unit begun long before",
+         {"decode", "--whole", "--lenient"},
+         "0041\n4F" + std::string(100, '\n') + "6",
+         "C.UTF-8",
+         "A",
+         1,
+         "gbhex: byte 6: a group takes four hex digits"},
         // Hostile input cannot reach the terminal raw.
         {"control bytes are escaped",
          {"decode", "\x1B]2;owned\x07"},
@@ -672,6 +688,27 @@ TEST(Gbhex, FileRoundTrip) {
     const Result back = RunGbhex({"decode"}, hex.out);
     ASSERT_EQ(back.status, 0) << back.err;
     EXPECT_EQ(back.out, text);
+}
+
+// A CR that a read ends with waits to see whether LF follows. gbhex reads 64 KiB at a time,
+// which a regular file fills.
+TEST(Gbhex, CrAtTheEndOfARead) {
+    std::string hexOfA;
+    for (int i = 0; i < 65535; ++i)
+        hexOfA += "0061";
+    const std::string path = testing::TempDir() + "gbhex_cr.txt";
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string(65535, 'a') + "\r\nb\r\r\nc", hexOfA + "\n0062000D\n0063\n"},
+        {std::string(65535, 'a') + "\rx\n", hexOfA + "000D0078\n"},
+        {std::string(65535, 'a') + "\r", hexOfA + "000D\n"},
+    };
+    for (const auto& [text, hex] : cases) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+        const Result r = RunGbhex({"encode", "--file", path}, "");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(r.out == hex) << r.out.substr(r.out.size() -
+                                                  std::min<std::size_t>(40, r.out.size()));
+    }
 }
 
 // A line far longer than any buffer, with characters cut by every chunk boundary.
