@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "Io.h"
 #include "Options.h"
