@@ -65,7 +65,7 @@ test-sanitize: deps
 # Each libFuzzer target for FUZZ_SECONDS, from the committed seeds. New inputs go to the
 # build tree; a crash stops make and leaves its input in $(BUILD)-fuzz/.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = encode decode multibyte widechar
+FUZZ_TARGETS = encode decode multibyte widechar codec
 fuzz:
 	@tools/install-deps.sh fuzz
 	CXX=clang++ $(CONFIGURE) -B $(BUILD)-fuzz -DBINHEX_FUZZ=ON -DBINHEX_BUILD_UI=OFF \

@@ -73,18 +73,39 @@ bool IsUtf8Replacement(const Byte* p, const utf8::Decoded& d) {
     return d.length == 3 && p[0] == 0xEF && p[1] == 0xBF && p[2] == 0xBD;
 }
 
+constexpr std::uint64_t kEveryByte(std::uint8_t b) {
+    return 0x0101010101010101u * b;
+}
+
+// Whether any byte of v, each below 80, is zero.
+constexpr bool AnyZeroByte(std::uint64_t v) {
+    return ((v - kEveryByte(0x01)) & ~v & kEveryByte(0x80)) != 0;
+}
+
+// Eight bytes of 81..FE: at a character boundary, four whole pairs, since every such byte is
+// both a lead and a trail. The usual run of Chinese text.
+constexpr bool FourPairs(std::uint64_t w) {
+    const std::uint64_t low = w & kEveryByte(0x7F);
+    return (w & kEveryByte(0x80)) == kEveryByte(0x80) && !AnyZeroByte(low) &&
+           !AnyZeroByte(low ^ kEveryByte(0x7F));
+}
+
 // The first byte at or after p that does not start a whole character of code page 936: a
 // lead byte without its trail, or a lead byte that is the last byte. `end` if there is none.
 const Byte* FirstIncompleteGbk(const Byte* p, const Byte* end) {
+    std::uint64_t word;
     while (p < end) {
         if (*p < 0x80) {
             // ASCII text goes eight bytes at a time.
-            std::uint64_t word;
-            while (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080u) == 0))
+            while (end - p >= 8 && (std::memcpy(&word, p, 8), (word & kEveryByte(0x80)) == 0))
                 p += 8;
             if (p < end && *p < 0x80) ++p;
             continue;
         }
+        while (end - p >= 8 && (std::memcpy(&word, p, 8), FourPairs(word)))
+            p += 8;
+        if (p == end) break;
+        if (*p < 0x80) continue;
         if (!cp936::IsLead(*p)) {  // 80 and FF stand alone
             ++p;
             continue;
@@ -519,8 +540,23 @@ Status HexDecoder::Finish(std::string& out) {
 
 // --- Whole texts ------------------------------------------------------------------------------
 
+namespace {
+
+// Room for the whole result at once, so that it is never copied to grow: an upper bound, of
+// which the pages never written are never mapped. Without the room the result grows as usual.
+void ReserveUpTo(std::string& out, std::size_t more) {
+    try {
+        if (more <= out.max_size() - out.size()) out.reserve(out.size() + more);
+    } catch (const std::exception&) {
+    }
+}
+
+}  // namespace
+
 Status EncodeHex(std::string_view text, CodePage codePage, std::string& out,
                  Unconvertible unconvertible) {
+    // A byte gives at most one unit, four digits.
+    ReserveUpTo(out, text.size() <= out.max_size() / 4 ? 4 * text.size() : out.max_size());
     HexEncoder encoder(codePage, unconvertible);
     const Status written = encoder.Write(text, out);
     return written.ok() ? encoder.Finish(out) : written;
@@ -528,6 +564,8 @@ Status EncodeHex(std::string_view text, CodePage codePage, std::string& out,
 
 Status DecodeHex(std::string_view hex, CodePage codePage, std::string& out, HexSyntax syntax,
                  Unconvertible unconvertible) {
+    // Four digits give at most three bytes of UTF-8, two of code page 936.
+    ReserveUpTo(out, codePage == CodePage::Utf8 ? hex.size() / 4 * 3 + 4 : hex.size() / 2 + 2);
     HexDecoder decoder(codePage, syntax, unconvertible);
     const Status written = decoder.Write(hex, out);
     return written.ok() ? decoder.Finish(out) : written;
