@@ -69,6 +69,18 @@ class Sink {
     char* o_ = buf_;
 };
 
+// Runs a step of a conversion; a result that cannot grow ends the conversion there.
+template <class Step>
+void OrOutOfMemory(Status& status, std::uint64_t offset, Step step) noexcept {
+    try {
+        step();
+    } catch (const std::bad_alloc&) {
+        status = {Problem::OutOfMemory, offset};
+    } catch (const std::length_error&) {
+        status = {Problem::OutOfMemory, offset};
+    }
+}
+
 bool IsUtf8Replacement(const Byte* p, const utf8::Decoded& d) {
     return d.length == 3 && p[0] == 0xEF && p[1] == 0xBF && p[2] == 0xBD;
 }
@@ -252,17 +264,13 @@ Status HexEncoder::Write(std::string_view text, std::string& out) {
     if (!status_.ok()) return status_;
     const auto* p = reinterpret_cast<const Byte*>(text.data());
     HexEncoderSteps steps{*this, p};
-    try {
+    OrOutOfMemory(status_, offset_, [&] {
         if (codePage_ == CodePage::Gbk) {
             steps.Gbk(p, p + text.size(), out);
         } else {
             steps.Utf8(p, p + text.size(), out);
         }
-    } catch (const std::bad_alloc&) {
-        status_ = {Problem::OutOfMemory, offset_};
-    } catch (const std::length_error&) {
-        status_ = {Problem::OutOfMemory, offset_};
-    }
+    });
     offset_ += text.size();
     return status_;
 }
@@ -275,12 +283,10 @@ Status HexEncoder::Finish(std::string& out) {
         status_ = {Problem::InvalidText, start};
         return status_;
     }
-    try {
+    OrOutOfMemory(status_, start, [&] {
         out += codePage_ == CodePage::Gbk ? "003F" : "FFFD";
         ++replacements_;
-    } catch (const std::exception&) {
-        status_ = {Problem::OutOfMemory, start};
-    }
+    });
     return status_;
 }
 
@@ -313,7 +319,8 @@ struct HexDecoderSteps {
     HexDecoder& d;
     const Byte* begin;
     Sink& sink;
-    const std::uint16_t* exact;  // code page 936's exact bytes, or null for UTF-8
+    // Code page 936's exact bytes, or null for UTF-8.
+    const std::uint16_t* exact = d.codePage_ == CodePage::Gbk ? cp936::ExactUnitToBytes() : nullptr;
 
     std::uint64_t At(const Byte* p) const { return d.offset_ + std::uint64_t(p - begin); }
     bool Lenient() const { return d.syntax_ == HexSyntax::Lenient; }
@@ -507,34 +514,22 @@ void HexDecoder::Reset() noexcept {
 Status HexDecoder::Write(std::string_view hex, std::string& out) {
     if (!status_.ok()) return status_;
     const auto* p = reinterpret_cast<const Byte*>(hex.data());
-    try {
+    OrOutOfMemory(status_, offset_, [&] {
         Sink sink(out);
-        HexDecoderSteps steps{*this, p, sink,
-                              codePage_ == CodePage::Gbk ? cp936::ExactUnitToBytes() : nullptr};
-        steps.Run(p, p + hex.size());
+        HexDecoderSteps{*this, p, sink}.Run(p, p + hex.size());
         sink.Flush();
-    } catch (const std::bad_alloc&) {
-        status_ = {Problem::OutOfMemory, offset_};
-    } catch (const std::length_error&) {
-        status_ = {Problem::OutOfMemory, offset_};
-    }
+    });
     offset_ += hex.size();
     return status_;
 }
 
 Status HexDecoder::Finish(std::string& out) {
     if (!status_.ok()) return status_;
-    try {
+    OrOutOfMemory(status_, offset_, [&] {
         Sink sink(out);
-        HexDecoderSteps steps{*this, nullptr, sink,
-                              codePage_ == CodePage::Gbk ? cp936::ExactUnitToBytes() : nullptr};
-        steps.Finish();
+        HexDecoderSteps{*this, nullptr, sink}.Finish();
         sink.Flush();
-    } catch (const std::bad_alloc&) {
-        status_ = {Problem::OutOfMemory, offset_};
-    } catch (const std::length_error&) {
-        status_ = {Problem::OutOfMemory, offset_};
-    }
+    });
     return status_;
 }
 
