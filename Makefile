@@ -9,8 +9,10 @@ CONFIGURE = cmake -S . -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBINHEX_WERRO
 
 all: build
 
+# What a target needs beyond the build: `make test` also installs what the tests use.
+DEPS_GROUPS ?=
 deps:
-	@tools/install-deps.sh
+	@tools/install-deps.sh $(DEPS_GROUPS)
 
 build: deps
 	$(CONFIGURE) -B $(BUILD)
@@ -19,10 +21,12 @@ build: deps
 run: build
 	$(BUILD)/ui/gb2unicode
 
+test: DEPS_GROUPS = test
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The same build and tests with clang, warnings as errors.
+test-clang: DEPS_GROUPS = test
 test-clang: deps
 	CXX=clang++ $(CONFIGURE) -B $(BUILD)-clang
 	cmake --build $(BUILD)-clang -j $(JOBS)
@@ -49,6 +53,7 @@ bench:
 	$(BUILD)-bench/bench/window_bench
 
 # Every test, window tests included, under AddressSanitizer and UndefinedBehaviorSanitizer.
+test-sanitize: DEPS_GROUPS = test
 test-sanitize: deps
 	CXX=clang++ $(CONFIGURE) -B $(BUILD)-asan -DBINHEX_SANITIZE=address,undefined
 	cmake --build $(BUILD)-asan -j $(JOBS)
@@ -60,7 +65,7 @@ test-sanitize: deps
 # Each libFuzzer target for FUZZ_SECONDS, from the committed seeds. New inputs go to the
 # build tree; a crash stops make and leaves its input in $(BUILD)-fuzz/.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = encode decode multibyte widechar
+FUZZ_TARGETS = encode decode multibyte widechar codec
 fuzz:
 	@tools/install-deps.sh fuzz
 	CXX=clang++ $(CONFIGURE) -B $(BUILD)-fuzz -DBINHEX_FUZZ=ON -DBINHEX_BUILD_UI=OFF \

@@ -6,10 +6,11 @@ include(CMakePackageConfigHelpers)
 install(TARGETS binhextools EXPORT BinHexToolsTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/binhextools)
-install(FILES convert/BinHexTools.h
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/binhextools/convert COMPONENT dev)
-install(FILES platform/codepage/CodePage.h
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/binhextools/platform/codepage COMPONENT dev)
+foreach(header IN LISTS BINHEX_PUBLIC_HEADERS)
+  get_filename_component(header_dir ${header} DIRECTORY)
+  install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/binhextools/${header_dir}
+    COMPONENT dev)
+endforeach()
 set(BINHEX_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/BinHexTools)
 install(EXPORT BinHexToolsTargets NAMESPACE BinHexTools:: DESTINATION ${BINHEX_CMAKE_DIR}
   COMPONENT dev)

@@ -69,22 +69,55 @@ class Sink {
     char* o_ = buf_;
 };
 
+// Runs a step of a conversion; a result that cannot grow ends the conversion there.
+template <class Step>
+void OrOutOfMemory(Status& status, std::uint64_t offset, Step step) noexcept {
+    try {
+        step();
+    } catch (const std::bad_alloc&) {
+        status = {Problem::OutOfMemory, offset};
+    } catch (const std::length_error&) {
+        status = {Problem::OutOfMemory, offset};
+    }
+}
+
 bool IsUtf8Replacement(const Byte* p, const utf8::Decoded& d) {
     return d.length == 3 && p[0] == 0xEF && p[1] == 0xBF && p[2] == 0xBD;
+}
+
+constexpr std::uint64_t kEveryByte(std::uint8_t b) {
+    return 0x0101010101010101u * b;
+}
+
+// Whether any byte of v, each below 80, is zero.
+constexpr bool AnyZeroByte(std::uint64_t v) {
+    return ((v - kEveryByte(0x01)) & ~v & kEveryByte(0x80)) != 0;
+}
+
+// Eight bytes of 81..FE: at a character boundary, four whole pairs, since every such byte is
+// both a lead and a trail. The usual run of Chinese text.
+constexpr bool FourPairs(std::uint64_t w) {
+    const std::uint64_t low = w & kEveryByte(0x7F);
+    return (w & kEveryByte(0x80)) == kEveryByte(0x80) && !AnyZeroByte(low) &&
+           !AnyZeroByte(low ^ kEveryByte(0x7F));
 }
 
 // The first byte at or after p that does not start a whole character of code page 936: a
 // lead byte without its trail, or a lead byte that is the last byte. `end` if there is none.
 const Byte* FirstIncompleteGbk(const Byte* p, const Byte* end) {
+    std::uint64_t word;
     while (p < end) {
         if (*p < 0x80) {
             // ASCII text goes eight bytes at a time.
-            std::uint64_t word;
-            while (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080u) == 0))
+            while (end - p >= 8 && (std::memcpy(&word, p, 8), (word & kEveryByte(0x80)) == 0))
                 p += 8;
             if (p < end && *p < 0x80) ++p;
             continue;
         }
+        while (end - p >= 8 && (std::memcpy(&word, p, 8), FourPairs(word)))
+            p += 8;
+        if (p == end) break;
+        if (*p < 0x80) continue;
         if (!cp936::IsLead(*p)) {  // 80 and FF stand alone
             ++p;
             continue;
@@ -231,17 +264,13 @@ Status HexEncoder::Write(std::string_view text, std::string& out) {
     if (!status_.ok()) return status_;
     const auto* p = reinterpret_cast<const Byte*>(text.data());
     HexEncoderSteps steps{*this, p};
-    try {
+    OrOutOfMemory(status_, offset_, [&] {
         if (codePage_ == CodePage::Gbk) {
             steps.Gbk(p, p + text.size(), out);
         } else {
             steps.Utf8(p, p + text.size(), out);
         }
-    } catch (const std::bad_alloc&) {
-        status_ = {Problem::OutOfMemory, offset_};
-    } catch (const std::length_error&) {
-        status_ = {Problem::OutOfMemory, offset_};
-    }
+    });
     offset_ += text.size();
     return status_;
 }
@@ -254,12 +283,10 @@ Status HexEncoder::Finish(std::string& out) {
         status_ = {Problem::InvalidText, start};
         return status_;
     }
-    try {
+    OrOutOfMemory(status_, start, [&] {
         out += codePage_ == CodePage::Gbk ? "003F" : "FFFD";
         ++replacements_;
-    } catch (const std::exception&) {
-        status_ = {Problem::OutOfMemory, start};
-    }
+    });
     return status_;
 }
 
@@ -292,7 +319,8 @@ struct HexDecoderSteps {
     HexDecoder& d;
     const Byte* begin;
     Sink& sink;
-    const std::uint16_t* exact;  // code page 936's exact bytes, or null for UTF-8
+    // Code page 936's exact bytes, or null for UTF-8.
+    const std::uint16_t* exact = d.codePage_ == CodePage::Gbk ? cp936::ExactUnitToBytes() : nullptr;
 
     std::uint64_t At(const Byte* p) const { return d.offset_ + std::uint64_t(p - begin); }
     bool Lenient() const { return d.syntax_ == HexSyntax::Lenient; }
@@ -486,41 +514,44 @@ void HexDecoder::Reset() noexcept {
 Status HexDecoder::Write(std::string_view hex, std::string& out) {
     if (!status_.ok()) return status_;
     const auto* p = reinterpret_cast<const Byte*>(hex.data());
-    try {
+    OrOutOfMemory(status_, offset_, [&] {
         Sink sink(out);
-        HexDecoderSteps steps{*this, p, sink,
-                              codePage_ == CodePage::Gbk ? cp936::ExactUnitToBytes() : nullptr};
-        steps.Run(p, p + hex.size());
+        HexDecoderSteps{*this, p, sink}.Run(p, p + hex.size());
         sink.Flush();
-    } catch (const std::bad_alloc&) {
-        status_ = {Problem::OutOfMemory, offset_};
-    } catch (const std::length_error&) {
-        status_ = {Problem::OutOfMemory, offset_};
-    }
+    });
     offset_ += hex.size();
     return status_;
 }
 
 Status HexDecoder::Finish(std::string& out) {
     if (!status_.ok()) return status_;
-    try {
+    OrOutOfMemory(status_, offset_, [&] {
         Sink sink(out);
-        HexDecoderSteps steps{*this, nullptr, sink,
-                              codePage_ == CodePage::Gbk ? cp936::ExactUnitToBytes() : nullptr};
-        steps.Finish();
+        HexDecoderSteps{*this, nullptr, sink}.Finish();
         sink.Flush();
-    } catch (const std::bad_alloc&) {
-        status_ = {Problem::OutOfMemory, offset_};
-    } catch (const std::length_error&) {
-        status_ = {Problem::OutOfMemory, offset_};
-    }
+    });
     return status_;
 }
 
 // --- Whole texts ------------------------------------------------------------------------------
 
+namespace {
+
+// Room for the whole result at once, so that it is never copied to grow: an upper bound, of
+// which the pages never written are never mapped. Without the room the result grows as usual.
+void ReserveUpTo(std::string& out, std::size_t more) {
+    try {
+        if (more <= out.max_size() - out.size()) out.reserve(out.size() + more);
+    } catch (const std::exception&) {
+    }
+}
+
+}  // namespace
+
 Status EncodeHex(std::string_view text, CodePage codePage, std::string& out,
                  Unconvertible unconvertible) {
+    // A byte gives at most one unit, four digits.
+    ReserveUpTo(out, text.size() <= out.max_size() / 4 ? 4 * text.size() : out.max_size());
     HexEncoder encoder(codePage, unconvertible);
     const Status written = encoder.Write(text, out);
     return written.ok() ? encoder.Finish(out) : written;
@@ -528,6 +559,8 @@ Status EncodeHex(std::string_view text, CodePage codePage, std::string& out,
 
 Status DecodeHex(std::string_view hex, CodePage codePage, std::string& out, HexSyntax syntax,
                  Unconvertible unconvertible) {
+    // Four digits give at most three bytes of UTF-8, two of code page 936.
+    ReserveUpTo(out, codePage == CodePage::Utf8 ? hex.size() / 4 * 3 + 4 : hex.size() / 2 + 2);
     HexDecoder decoder(codePage, syntax, unconvertible);
     const Status written = decoder.Write(hex, out);
     return written.ok() ? decoder.Finish(out) : written;

@@ -220,6 +220,33 @@ TEST(WideCharToMultiByte, LengthsAndFailures) {
     EXPECT_EQ(WideCharToMultiByte(936, 0, src, 2, nullptr, 4, nullptr, nullptr), 0);
 }
 
+// A destination that shares bytes with its source fails without writing: converting in place
+// would read units it had already overwritten.
+TEST(CodePage, OverlappingBuffersFailWithInvalidParameter) {
+    alignas(char16_t) char buffer[32] = "abcdefgh";
+    auto* wide = reinterpret_cast<char16_t*>(buffer);
+    const struct {
+        const char* src;
+        char16_t* dst;
+    } narrowToWide[] = {{buffer, wide}, {buffer + 2, wide}, {buffer, wide + 3}};
+    for (const auto& c : narrowToWide) {
+        EXPECT_EQ(MultiByteToWideChar(936, 0, c.src, 8, c.dst, 8), 0);
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    }
+    EXPECT_EQ(std::string(buffer, 8), "abcdefgh");
+    // Next to each other is not overlapping.
+    EXPECT_EQ(MultiByteToWideChar(936, 0, buffer, 8, wide + 4, 8), 8);
+
+    char16_t units[8] = {u'a', u'b', u'c', u'd'};
+    char* narrow = reinterpret_cast<char*>(units);
+    EXPECT_EQ(WideCharToMultiByte(936, 0, units, 4, narrow + 1, 4, nullptr, nullptr), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(WideCharToMultiByte(65001, 0, units, 4, narrow + 7, 4, nullptr, nullptr), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(units[0], u'a');
+    EXPECT_EQ(WideCharToMultiByte(936, 0, units, 4, narrow + 8, 4, nullptr, nullptr), 4);
+}
+
 // Converting through small chunks gives what converting the whole text at once gives.
 TEST(ToUtf16Chunk, ChunksJoinUpToTheWholeConversion) {
     std::mt19937 rng(936);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, and only those that
-# are missing. Usage: tools/install-deps.sh [build|bench|fuzz|package]...
+# are missing. Usage: tools/install-deps.sh [build|test|bench|fuzz|package]...
 set -euo pipefail
 
 packages=(
@@ -13,6 +13,7 @@ packages=(
 for extra in "$@"; do
   case "$extra" in
     build) ;;
+    test) packages+=(g++-mingw-w64-x86-64-posix) ;;
     bench) packages+=(libbenchmark-dev xxd util-linux xvfb xauth qt6-qpa-plugins) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     package) ;;

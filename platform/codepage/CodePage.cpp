@@ -1,6 +1,7 @@
 #include "CodePage.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "Cp936.h"
@@ -47,6 +48,14 @@ ChunkResult Utf8ToUtf16(const unsigned char* src, std::size_t n, char16_t* dst, 
         p += d.length;
     }
     return {static_cast<std::size_t>(p - src), out};
+}
+
+// Whether two byte ranges share a byte: a conversion over its own source would read what it
+// has already overwritten.
+bool Overlap(const void* a, std::size_t aBytes, const void* b, std::size_t bBytes) {
+    const auto x = reinterpret_cast<std::uintptr_t>(a);
+    const auto y = reinterpret_cast<std::uintptr_t>(b);
+    return x < y + bBytes && y < x + aBytes;
 }
 
 std::size_t WideLength(const char16_t* s) {
@@ -105,6 +114,9 @@ int MultiByteToWideChar(unsigned codePage, unsigned flags, const char* src, int 
         return Fail(ERROR_INVALID_PARAMETER);
     }
     const std::size_t n = srcBytes == -1 ? std::strlen(src) + 1 : std::size_t(srcBytes);
+    if (dstUnits > 0 && Overlap(src, n, dst, std::size_t(dstUnits) * sizeof(char16_t))) {
+        return Fail(ERROR_INVALID_PARAMETER);
+    }
     if (dstUnits == 0) {
         const std::size_t need = Utf16Length(codePage, src, n);
         return need > INT_MAX ? Fail(ERROR_INSUFFICIENT_BUFFER) : static_cast<int>(need);
@@ -129,6 +141,9 @@ int WideCharToMultiByte(unsigned codePage, unsigned flags, const char16_t* src, 
     }
     const std::size_t n = srcUnits == -1 ? WideLength(src) + 1 : std::size_t(srcUnits);
     const std::size_t room = std::size_t(dstBytes);
+    if (room > 0 && Overlap(src, n * sizeof(char16_t), dst, room)) {
+        return Fail(ERROR_INVALID_PARAMETER);
+    }
     const bool query = dstBytes == 0;
     std::size_t out = 0;
     char bytes[4];

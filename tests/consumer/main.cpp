@@ -1,14 +1,19 @@
+// A downstream program: the installed header alone, as C++17.
 #include <cstdio>
 
 #include "convert/BinHexTools.h"
-#include "platform/codepage/CodePage.h"
 
 int main() {
-    const std::string hex = BinHexTools::StrToUnicodeHex("\xC4\xE3\xBA\xC3");
-    const std::string text = BinHexTools::UnicodeHexToStr(hex);
+    std::string hex;
+    const BinHexTools::Status encoded =
+        BinHexTools::EncodeHex("\xE4\xBD\xA0\xE5\xA5\xBD", BinHexTools::CodePage::Utf8, hex);
+    std::string text;
+    const BinHexTools::Status decoded =
+        BinHexTools::DecodeHex("4F60 597D 4F", BinHexTools::CodePage::Gbk, text);
     std::printf("%s\n", hex.c_str());
-    return hex == "4F60597D" && text == "\xC4\xE3\xBA\xC3" &&
-                   platform::GetThreadAnsiCodePage() == 936
+    const bool windowOk = BinHexTools::StrToUnicodeHex("\xC4\xE3\xBA\xC3") == hex;
+    return encoded.ok() && windowOk && decoded.problem == BinHexTools::Problem::IncompleteGroup &&
+                   decoded.offset == 10 && text == "\xC4\xE3\xBA\xC3"
                ? 0
                : 1;
 }

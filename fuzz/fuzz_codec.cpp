@@ -1,0 +1,67 @@
+// HexEncoder and HexDecoder on any bytes, in any chunking: chunked conversion gives exactly
+// what one call gives (text, problem, place and count of replacements); text that encodes
+// decodes back to itself; text that decodes encodes and decodes back to itself.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "convert/BinHexTools.h"
+
+namespace {
+
+using namespace BinHexTools;
+
+void Check(bool ok) {
+    if (!ok) std::abort();
+}
+
+struct Outcome {
+    std::string out;
+    Status status;
+    std::uint64_t replacements;
+};
+
+bool Same(const Outcome& a, const Outcome& b) {
+    return a.out == b.out && a.status.problem == b.status.problem &&
+           a.status.offset == b.status.offset && a.replacements == b.replacements;
+}
+
+template <class Converter>
+Outcome Run(Converter converter, std::string_view in, std::size_t chunk) {
+    Outcome o;
+    for (std::size_t at = 0; at < in.size() && o.status.ok(); at += chunk)
+        o.status = converter.Write(in.substr(at, chunk), o.out);
+    if (o.status.ok()) o.status = converter.Finish(o.out);
+    o.replacements = converter.Replacements();
+    return o;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const unsigned mode = data[0];
+    const CodePage cp = mode & 1 ? CodePage::Utf8 : CodePage::Gbk;
+    const HexSyntax syntax = mode & 2 ? HexSyntax::Lenient : HexSyntax::Groups;
+    const Unconvertible unconvertible = mode & 4 ? Unconvertible::Replace : Unconvertible::Fail;
+    const std::size_t chunk = 1 + (mode >> 3);
+    const std::string_view in(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+    const Outcome hex = Run(HexEncoder(cp, unconvertible), in, in.size() + 1);
+    Check(Same(hex, Run(HexEncoder(cp, unconvertible), in, chunk)));
+    Check(hex.out.size() % 4 == 0);
+    if (hex.status.ok() && hex.replacements == 0) {
+        std::string back;
+        Check(DecodeHex(hex.out, cp, back).ok() && back == in);
+    }
+
+    const Outcome text = Run(HexDecoder(cp, syntax, unconvertible), in, in.size() + 1);
+    Check(Same(text, Run(HexDecoder(cp, syntax, unconvertible), in, chunk)));
+    if (text.status.ok()) {
+        std::string again, back;
+        Check(EncodeHex(text.out, cp, again).ok());
+        Check(DecodeHex(again, cp, back).ok() && back == text.out);
+    }
+    return 0;
+}
