@@ -117,8 +117,12 @@ class LineMap {
 
     // The chunk has been converted: its line starts join the map.
     void End() {
-        for (std::size_t i = 0; i < chunk_.size(); ++i) {
-            if (chunk_[i] == '\n') Push(chunkStart_ + i + 1);
+        const char* begin = chunk_.data();
+        const char* end = begin + chunk_.size();
+        const char* p = begin;
+        while ((p = static_cast<const char*>(std::memchr(p, '\n', end - p))) != nullptr) {
+            ++p;
+            Push(chunkStart_ + static_cast<std::uint64_t>(p - begin));
         }
         chunkStart_ += chunk_.size();
         chunk_ = {};
