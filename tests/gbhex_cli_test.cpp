@@ -5,14 +5,37 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Gbhex.h"
 #include "Io.h"
 #include "Locale.h"
 #include "Options.h"
+
+// Allocations above this size fail, for the tests that run out of memory. new and delete
+// are malloc and free here, which g++ cannot see when it inlines one side.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+static std::atomic<std::size_t> gLargestAllocation{SIZE_MAX};
+
+void* operator new(std::size_t size) {
+    if (size > gLargestAllocation) throw std::bad_alloc();
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace gbhex {
 namespace {
@@ -399,6 +422,40 @@ TEST(Io, ReadErrorsAndFiles) {
     } catch (const ReadError& e) {
         EXPECT_EQ(e.error, EISDIR);
     }
+}
+
+// --- The run, in this process ---------------------------------------------------------------
+
+struct InProcess {
+    int status;
+    std::string out, err;
+};
+
+InProcess RunHere(const std::vector<std::string>& args) {
+    Pipe in, out, err;
+    in.CloseWrite();
+    const LocaleFacts utf8{true, "UTF-8", "C.UTF-8"};
+    const int status = Run(args, utf8, {in.read, out.write, err.write});
+    return {status, Drain(out.read), Drain(err.read)};
+}
+
+TEST(Run, ConvertsWithoutStartingAProgram) {
+    const InProcess r = RunHere({"decode", "4F60597D", "0041 DC00"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "你好\nA");
+    EXPECT_EQ(r.err,
+              "gbhex: argument 2, byte 6: half of a surrogate pair without the other half: "
+              "\"DC00\"\n");
+}
+
+// No memory for the buffers: a message and status 2, never an exception out of Run.
+TEST(Run, OutOfMemoryIsAMessage) {
+    gLargestAllocation = 4096;
+    const InProcess r = RunHere({"encode", "abc"});
+    gLargestAllocation = SIZE_MAX;
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "gbhex: out of memory\n");
 }
 
 }  // namespace
