@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     if (iconBeforePaint) return Fail("the icon was set before the first frame");
     const QIcon icon = QGuiApplication::windowIcon();
     if (icon.isNull()) return Fail("no icon after the first frame");
-    for (int size : {16, 24, 32, 48, 64, 72, 96, 128}) {
+    for (int size : {MAINICON_SIZES}) {
         if (!icon.availableSizes().contains(QSize(size, size))) return Fail("a size is missing");
     }
     std::puts("ok");
