@@ -7,8 +7,8 @@ packages=(
   cmake ninja-build g++ clang make pkg-config
   libicu-dev libgtest-dev libgmock-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  fonts-arphic-uming dbus locales
-  desktop-file-utils appstream dpkg-dev file
+  fonts-arphic-uming fonts-wqy-microhei libfontconfig-dev qt6-translations-l10n dbus locales
+  desktop-file-utils appstream dpkg-dev file lintian xvfb x11-utils qt6-qpa-plugins
 )
 for extra in "$@"; do
   case "$extra" in
