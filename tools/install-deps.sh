@@ -8,12 +8,12 @@ packages=(
   libicu-dev libgtest-dev libgmock-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-arphic-uming fonts-wqy-microhei libfontconfig-dev qt6-translations-l10n dbus locales
-  desktop-file-utils appstream dpkg-dev file lintian xvfb x11-utils qt6-qpa-plugins
+  desktop-file-utils appstream dpkg-dev file qt6-qpa-plugins
 )
 for extra in "$@"; do
   case "$extra" in
     build) ;;
-    test) packages+=(g++-mingw-w64-x86-64-posix) ;;
+    test) packages+=(g++-mingw-w64-x86-64-posix lintian xvfb x11-utils) ;;
     bench) packages+=(libbenchmark-dev xxd util-linux xvfb xauth qt6-qpa-plugins) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     package) ;;
