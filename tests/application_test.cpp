@@ -1,7 +1,11 @@
 // TApplication as a program runs it, from Initialize to Run: the window shows first, and
-// the program's icon, with every size of MAINICON, follows its first painted frame.
+// the program's icon, with every size of MAINICON, follows its first painted frame. The
+// application's title stays out of the frame's title, and Qt's own strings come in the
+// system's language where Qt has them.
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QLocale>
 #include <QSize>
 #include <QTimer>
 
@@ -21,8 +25,23 @@ int Fail(const char* what) {
 int main(int argc, char** argv) {
     vcl::TApplication application;
     application.Initialize(argc, argv);
+    const QString title = QStringLiteral("Unicode转GB2312工具");
+    application.SetTitle(title);
     vcl::TForm* form = nullptr;
     application.CreateForm(form);
+    form->SetCaption(QStringLiteral("Quorel Unicode转换工具"));
+    if (application.Title() != title) return Fail("the title is not kept");
+    // Qt's X11 backend appends the application display name to every frame title.
+    if (!QGuiApplication::applicationDisplayName().isEmpty() &&
+        QGuiApplication::applicationDisplayName() != QCoreApplication::applicationName()) {
+        return Fail("the title went into the application display name");
+    }
+
+    // Under a Chinese locale Qt's context menu is in Chinese; otherwise in English.
+    const QString paste = QCoreApplication::translate("QLineEdit", "&Paste");
+    const bool chinese = QLocale::system().name().startsWith(QLatin1String("zh"));
+    if (chinese && !paste.contains(QStringLiteral("粘贴"))) return Fail("Qt is not translated");
+    if (!chinese && paste != QLatin1String("&Paste")) return Fail("Qt's strings are not English");
     if (!QGuiApplication::windowIcon().isNull()) return Fail("the icon is there before Run");
 
     bool painted = false;
@@ -52,10 +71,14 @@ int main(int argc, char** argv) {
     application.Run();
 
     if (!painted) return Fail("the form was never painted");
+    if (form->windowIconText() != title) return Fail("the icon name is not the title");
+    if (form->windowTitle() != QStringLiteral("Quorel Unicode转换工具")) {
+        return Fail("the frame title is not the caption");
+    }
     if (iconBeforePaint) return Fail("the icon was set before the first frame");
     const QIcon icon = QGuiApplication::windowIcon();
     if (icon.isNull()) return Fail("no icon after the first frame");
-    for (int size : {16, 24, 32, 48, 64, 72, 96, 128}) {
+    for (int size : {MAINICON_SIZES}) {
         if (!icon.availableSizes().contains(QSize(size, size))) return Fail("a size is missing");
     }
     std::puts("ok");

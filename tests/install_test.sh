@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the build into a DESTDIR and checks the tree, the desktop files, and that a
-# downstream project finds and links the library. Usage: install_test.sh BUILD_DIR SOURCE_DIR LIBDIR
+# downstream project finds and links the library.
+# Usage: install_test.sh BUILD_DIR SOURCE_DIR LIBDIR "ICON SIZES"
 set -euo pipefail
-build=$1 source=$2 libdir=$3
+build=$1 source=$2 libdir=$3 sizes=$4
+app=com.example.quorel.gb2unicode
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 DESTDIR="$work/root" cmake --install "$build" --prefix /usr > /dev/null
@@ -10,18 +12,20 @@ DESTDIR="$work/root" cmake --install "$build" --prefix /usr > /dev/null
 # Exactly the expected files.
 (cd "$work/root/usr" && find . -type f -o -type l | sed 's|^\./||' \
   | sed -E 's|BinHexToolsTargets-[a-z]+\.cmake$|BinHexToolsTargets-CONFIG.cmake|' | sort) > "$work/tree"
-sed "s|^LIBDIR|$libdir|" "$source/tests/install-tree.txt" | sort > "$work/expected"
+{
+  sed "s|^LIBDIR|$libdir|" "$source/tests/install-tree.txt"
+  for size in $sizes; do echo "share/icons/hicolor/${size}x${size}/apps/$app.png"; done
+} | sort > "$work/expected"
 diff -u "$work/expected" "$work/tree"
 [ -z "$(find "$work/root" -mindepth 1 -maxdepth 1 ! -name usr)" ]
 
-app=com.example.quorel.gb2unicode
 desktop-file-validate "$work/root/usr/share/applications/$app.desktop"
 appstreamcli validate --no-net "$work/root/usr/share/metainfo/$app.metainfo.xml"
 grep -qx 'Name=Unicode转GB2312工具' "$work/root/usr/share/applications/$app.desktop"
 grep -qx 'Categories=Utility;TextTools;' "$work/root/usr/share/applications/$app.desktop"
 grep -q '^Keywords=GBK;GB2312;Unicode;UTF-16;hex;' "$work/root/usr/share/applications/$app.desktop"
 grep -q '^Comment\[zh_CN\]=' "$work/root/usr/share/applications/$app.desktop"
-for size in 16 24 32 48 64 72 96 128; do
+for size in $sizes; do
   file "$work/root/usr/share/icons/hicolor/${size}x${size}/apps/$app.png" \
     | grep -q "PNG image data, $size x $size, 8-bit/color RGBA"
 done

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the .deb with CPack and checks its fields and contents. Usage: package_test.sh BUILD_DIR
+# Builds the .deb with CPack and checks its fields, its contents, lintian's verdict, and that
+# the fonts it names draw every character of code page 936.
+# Usage: package_test.sh BUILD_DIR FONT_COVERAGE
 set -euo pipefail
-build=$1
+build=$1 font_coverage=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 (cd "$build" && cpack -G DEB -B "$work" > /dev/null)
@@ -9,18 +11,49 @@ deb=$(ls "$work"/gb2unicode_*_amd64.deb "$work"/gb2unicode_*.deb 2>/dev/null | h
 [ -n "$deb" ]
 [ "$(dpkg-deb -f "$deb" Package)" = gb2unicode ]
 depends=$(dpkg-deb -f "$deb" Depends)
+recommends=$(dpkg-deb -f "$deb" Recommends)
 for need in libqt6widgets6 libqt6gui6 libqt6core6 libqt6dbus6 libc6 libstdc++6 qt6-qpa-plugins fonts-arphic-uming; do
   grep -q "$need" <<< "$depends" || { echo "Depends lacks $need: $depends"; exit 1; }
+done
+for want in qt6-translations-l10n xdg-utils; do
+  grep -q "$want" <<< "$recommends" || { echo "Recommends lacks $want: $recommends"; exit 1; }
 done
 grep -q libicu <<< "$depends" && { echo "ICU is only for the tests: $depends"; exit 1; }
 dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sort > "$work/contents"
 app=com.example.quorel.gb2unicode
 for path in ./usr/bin/gb2unicode ./usr/bin/gbhex ./usr/share/applications/$app.desktop \
     ./usr/share/metainfo/$app.metainfo.xml ./usr/share/icons/hicolor/scalable/apps/$app.svg \
-    ./usr/share/icons/hicolor/48x48/apps/$app.png; do
+    ./usr/share/icons/hicolor/48x48/apps/$app.png ./usr/share/doc/gb2unicode/copyright \
+    ./usr/share/doc/gb2unicode/changelog.gz ./usr/share/man/man1/gb2unicode.1.gz; do
   grep -qx "$path" "$work/contents" || { echo "missing $path"; exit 1; }
 done
 if grep -q -e include/ -e '\.a$' -e cmake/ "$work/contents"; then
   echo "the library's files belong to cmake --install, not the .deb"; exit 1
 fi
-echo "package: $(basename "$deb"), Depends: $depends"
+
+# Every font package the .deb depends on or recommends, in that order, with its font files
+# as installed here.
+args=() first=()
+for pkg in $(tr ',|' '\n\n' <<< "$depends, $recommends" | sed 's/(.*//; s/ //g' | grep '^fonts-'); do
+  files=$(dpkg -L "$pkg" 2>/dev/null | grep -E '\.(ttf|ttc|otf)$' || true)
+  [ -n "$files" ] || { echo "$pkg is not installed here: tools/install-deps.sh installs it"; exit 1; }
+  args+=(--package "$pkg" $files)
+  [ ${#first[@]} -gt 0 ] || first=("${args[@]}")
+done
+"$font_coverage" "${args[@]}"
+# The check fails when a font does not cover its share: the first font alone does not.
+if "$font_coverage" "${first[@]}" > "$work/one-font"; then
+  echo "font_coverage passed with ${first[1]} alone"; exit 1
+fi
+
+# Lintian: no errors, no warnings. Until gbhex's manual page is in the package, its absence
+# is the one warning let through.
+lintian --fail-on none "$deb" > "$work/lintian"
+cat "$work/lintian"
+exempt='^$'
+grep -qx ./usr/share/man/man1/gbhex.1.gz "$work/contents" ||
+  exempt='no-manual-page \[usr/bin/gbhex\]$'
+if grep '^[EW]:' "$work/lintian" | grep -qv -e "$exempt"; then
+  echo "lintian reports errors or warnings"; exit 1
+fi
+echo "package: $(basename "$deb"), Depends: $depends, Recommends: $recommends"

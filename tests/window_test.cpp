@@ -1,14 +1,20 @@
 // The main window on Qt's offscreen platform: its default state, then what each control
 // does when used.
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 #include "platform/codepage/CodePage.h"
@@ -57,12 +63,43 @@ class RecordingBackend : public platform::ime::Backend {
     QStringList activated;
 };
 
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+  public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// Runs `action`, which is expected to open a message box; returns the box's text (empty if
+// none opened) after closing it.
+QString MessageBoxText(const std::function<void()>& action) {
+    QString text;
+    QTimer::singleShot(0, [&text] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            text = box->text();
+            box->accept();
+        }
+    });
+    action();
+    QApplication::processEvents();
+    return text;
+}
+
+QString AccessibleName(QWidget* widget) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widget);
+    return a != nullptr ? a->text(QAccessible::Name) : QStringLiteral("<none>");
+}
+
 }  // namespace
 
 class TestWindow : public QObject {
     Q_OBJECT
 
   private:
+    TApplication application;  // for its message box; the form stays the test's
     std::unique_ptr<TfrmMain> form;
 
     void ShowActive() {
@@ -335,6 +372,195 @@ class TestWindow : public QObject {
         form->Edit1->SetText(upper.toStdString());
         QTest::mouseClick(encode ? form->Button1 : form->Button2, Qt::LeftButton);
         QCOMPARE(QByteArray::fromStdString(form->Edit2->Text()), lower);
+    }
+
+    // A paste, however it is asked for, takes the clipboard's text up to its first line
+    // break, in place of the selection.
+    void pasteTakesTheFirstLine_data() {
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("a trailing LF") << "4F60597D\n"
+                                       << "xx4F60597Dzz";
+        QTest::newRow("a trailing CR LF") << "4F60597D\r\n"
+                                          << "xx4F60597Dzz";
+        QTest::newRow("a lone CR") << "ab\rcd"
+                                   << "xxabzz";
+        QTest::newRow("two lines") << "你好\n世界\n"
+                                   << "xx你好zz";
+        QTest::newRow("a line break first: the selection goes") << "\nabc"
+                                                                << "xxzz";
+        QTest::newRow("one line") << "abc"
+                                  << "xxabczz";
+    }
+    void pasteTakesTheFirstLine() {
+        QFETCH(QString, clipboard);
+        QFETCH(QString, box);
+        ShowActive();
+        QApplication::clipboard()->setText(clipboard);
+        const auto paste = [&](const std::function<void()>& how) {
+            form->Edit1->setFocus();
+            form->Edit1->setText(QStringLiteral("xxYYzz"));
+            form->Edit1->setSelection(2, 2);
+            how();
+            QCOMPARE(form->Edit1->text(), box);
+        };
+        paste([&] { QTest::keyClick(form->Edit1, Qt::Key_V, Qt::ControlModifier); });
+        paste([&] { QTest::keyClick(form->Edit1, Qt::Key_Insert, Qt::ShiftModifier); });
+        paste([&] {  // Qt's context menu, its Paste item
+            QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                                        form->Edit1->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(form->Edit1, &menuEvent);
+            QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(menu != nullptr);
+            QAction* item = TEdit::PasteAction(*menu);
+            QVERIFY(item != nullptr);
+            item->trigger();
+            menu->close();
+        });
+        paste([&] {  // a drop of the same text where the selection was
+            form->Edit1->setCursorPosition(2);
+            const QPoint at =
+                form->Edit1->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+            QMimeData data;
+            data.setText(clipboard);
+            QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            form->Edit1->setText(QStringLiteral("xxzz"));
+            static_cast<QObject*>(form->Edit1)->event(&drop);
+            QVERIFY(drop.isAccepted());
+        });
+    }
+
+    // What the program puts into a box is kept whole, line breaks and all.
+    void aResultKeepsItsLineBreaks() {
+        form->Edit1->setText(QStringLiteral("0041000D000A0042"));
+        form->Button2Click(form->Button2);
+        QCOMPARE(form->Edit2->Text(), std::string("A\r\nB"));
+    }
+
+    // Return and keypad Enter click the focused button, as Space does; in an edit box
+    // Return does nothing.
+    void enterClicksTheFocusedButton_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier);
+    }
+    void enterClicksTheFocusedButton() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        ShowActive();
+        QSignalSpy clicks1(form->Button1, &QPushButton::clicked);
+        QSignalSpy clicks2(form->Button2, &QPushButton::clicked);
+        QSignalSpy clicks3(form->Button3, &QPushButton::clicked);
+        const auto press = [&](QWidget* w) {
+            w->setFocus();
+            QTest::keyClick(w, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        };
+        form->Edit1->setText(QStringLiteral("0041"));
+        press(form->Button1);
+        QCOMPARE(form->Edit2->text(), QStringLiteral("0030003000340031"));
+        press(form->Button2);
+        QCOMPARE(form->Edit2->text(), QStringLiteral("A"));
+        press(form->Button3);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("A"));
+        QCOMPARE(QApplication::focusWidget(), form->Button3);
+        QCOMPARE(clicks1.size() + clicks2.size() + clicks3.size(), 3);
+        if (key == Qt::Key_Space) return;
+        // In an edit box it clicks nothing and changes nothing.
+        press(form->Edit1);
+        press(form->Edit2);
+        QCOMPARE(clicks1.size() + clicks2.size() + clicks3.size(), 3);
+        QCOMPARE(form->Edit1->text(), QStringLiteral("0041"));
+        QCOMPARE(form->Edit2->text(), QStringLiteral("A"));
+        // With Ctrl or Alt it is not a click.
+        form->Button1->setFocus();
+        QTest::keyClick(form->Button1, Qt::Key(key), Qt::ControlModifier);
+        QTest::keyClick(form->Button1, Qt::Key(key), Qt::AltModifier);
+        QCOMPARE(clicks1.size(), 1);
+    }
+
+    // Assistive technology hears the edit boxes by their labels, the buttons and the link
+    // by their captions.
+    void accessibleNames() {
+        ShowActive();
+        QCOMPARE(AccessibleName(form->Edit1), QStringLiteral("字符串:"));
+        QCOMPARE(AccessibleName(form->Edit2), QStringLiteral("转换后:"));
+        QCOMPARE(AccessibleName(form->Button1), QStringLiteral("GB2UniCode"));
+        QCOMPARE(AccessibleName(form->Button2), QStringLiteral("UniCode2GB"));
+        QCOMPARE(AccessibleName(form->Button3), QStringLiteral("复制到剪贴板"));
+        QCOMPARE(AccessibleName(form->Label3), QStringLiteral("Quorel软件"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(form->Edit1)->role(),
+                 QAccessible::EditableText);
+        QCOMPARE(QAccessible::queryAccessibleInterface(form->Button1)->role(), QAccessible::Button);
+        QCOMPARE(form->Label1->FocusControl(), form->Edit1);
+        QCOMPARE(form->Label2->FocusControl(), form->Edit2);
+    }
+
+    // A paste or a result beyond the longest text is refused with a message that gives both
+    // lengths and names gbhex; the boxes keep what they held. One just at the limit is taken.
+    void aTextPastTheLimitIsRefused() {
+        ShowActive();
+        const qsizetype limit = kLongestEditText;
+        const QString limitText = QLocale(QLocale::English).toString(limit);
+        form->Edit1->setFocus();
+        form->Edit1->setText(QStringLiteral("ab"));
+        form->Edit1->setSelection(0, 1);  // "a" is replaced: the box would hold limit + 1
+        QApplication::clipboard()->setText(QString(limit, u'x') + QStringLiteral("\nmore"));
+        QString message =
+            MessageBoxText([&] { QTest::keyClick(form->Edit1, Qt::Key_V, Qt::ControlModifier); });
+        QVERIFY2(message.contains(QLocale(QLocale::English).toString(limit + 1)),
+                 qPrintable(message));
+        QVERIFY2(message.contains(limitText) && message.contains("gbhex"), qPrintable(message));
+        QCOMPARE(form->Edit1->text(), QStringLiteral("ab"));
+
+        QApplication::clipboard()->setText(QString(limit - 1, u'x') + QStringLiteral("\n"));
+        message =
+            MessageBoxText([&] { QTest::keyClick(form->Edit1, Qt::Key_V, Qt::ControlModifier); });
+        QCOMPARE(message, QString());
+        QCOMPARE(form->Edit1->text().size(), limit);
+        QVERIFY(form->Edit1->text().startsWith(QStringLiteral("xxx")));
+        QVERIFY(form->Edit1->text().endsWith(QStringLiteral("xb")));
+
+        // Results: hex takes four units a character.
+        form->Edit2->setText(QStringLiteral("kept"));
+        form->Edit1->setText(QString(limit / 4 + 1, u'a'));
+        message = MessageBoxText([&] { QTest::mouseClick(form->Button1, Qt::LeftButton); });
+        QVERIFY2(message.contains(QLocale(QLocale::English).toString(limit + 4 - limit % 4)) &&
+                     message.contains(limitText) && message.contains("gbhex"),
+                 qPrintable(message));
+        QCOMPARE(form->Edit2->text(), QStringLiteral("kept"));
+        form->Edit1->setText(QString(limit / 4, u'a'));
+        message = MessageBoxText([&] { QTest::mouseClick(form->Button1, Qt::LeftButton); });
+        QCOMPARE(message, QString());
+        QCOMPARE(form->Edit2->text().size(), limit / 4 * 4);
+        QVERIFY(form->Edit2->text().startsWith(QStringLiteral("00610061")));
+    }
+
+    // An idle box with a long text does not repaint for the cursor's blink; a short one
+    // still blinks.
+    void aLongLineKeepsASteadyCursor() {
+        ShowActive();
+        PaintCounter counter;
+        form->Edit1->installEventFilter(&counter);
+        const auto paintsWhileIdle = [&](qsizetype length) {
+            form->Edit1->setText(QString(length, u'4'));
+            form->Edit1->setFocus();
+            QTest::qWait(50);
+            counter.paints = 0;
+            QTest::qWait(1200);  // more than two blinks at Qt's usual rate
+            return counter.paints;
+        };
+        QCOMPARE(paintsWhileIdle(kSteadyCursorLength), 0);
+        QVERIFY(paintsWhileIdle(kSteadyCursorLength - 1) >= 2);
+        QCOMPARE(paintsWhileIdle(3 * kSteadyCursorLength), 0);
+        form->Button1->setFocus();
+        form->Edit2->setText(QStringLiteral("short"));
+        form->Edit2->setFocus();
+        counter.paints = 0;
+        form->Edit2->installEventFilter(&counter);
+        QTest::qWait(1200);
+        QVERIFY(counter.paints >= 2);
     }
 
     void rendersToAPicture() {

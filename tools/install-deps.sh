@@ -7,14 +7,14 @@ packages=(
   cmake ninja-build g++ clang make pkg-config
   libicu-dev libgtest-dev libgmock-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  fonts-arphic-uming dbus locales
-  desktop-file-utils appstream dpkg-dev file groff-base
+  fonts-arphic-uming fonts-wqy-microhei libfontconfig-dev qt6-translations-l10n dbus locales
+  desktop-file-utils appstream dpkg-dev file qt6-qpa-plugins
 )
 for extra in "$@"; do
   case "$extra" in
     build) ;;
-    test) packages+=(g++-mingw-w64-x86-64-posix) ;;
-    bench) packages+=(libbenchmark-dev xxd util-linux xvfb xauth qt6-qpa-plugins) ;;
+    test) packages+=(g++-mingw-w64-x86-64-posix lintian xvfb x11-utils groff-base) ;;
+    bench) packages+=(libbenchmark-dev xxd time util-linux xvfb xauth qt6-qpa-plugins) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     package) ;;
     *) echo "install-deps: unknown group '$extra'" >&2; exit 2 ;;

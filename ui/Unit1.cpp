@@ -1,5 +1,7 @@
 #include "Unit1.h"
 
+#include <QLocale>
+
 #include "convert/BinHexTools.h"
 #include "platform/shell/Shell.h"
 
@@ -40,6 +42,9 @@ TfrmMain::TfrmMain() {
     Edit1 = Place<TEdit>(this, "Edit1", 16, 32, 537, 20, akLeft | akTop | akRight);
     Edit1->SetImeName(kImeName);
     Edit1->SetTabOrder(1);
+    Edit1->OnTooLong = [this](TObject* sender, qsizetype length, bool pasted) {
+        EditTooLong(sender, length, pasted);
+    };
 
     Button2 = Place<TButton>(this, "Button2", 456, 64, 97, 25, akTop | akRight);
     Button2->SetCaption(QStringLiteral("UniCode2GB"));
@@ -49,6 +54,7 @@ TfrmMain::TfrmMain() {
     Edit2 = Place<TEdit>(this, "Edit2", 16, 112, 537, 20, akLeft | akTop | akRight);
     Edit2->SetImeName(kImeName);
     Edit2->SetTabOrder(3);
+    Edit2->OnTooLong = Edit1->OnTooLong;
 
     Button3 = Place<TButton>(this, "Button3", 16, 144, 97, 25, akLeft | akTop);
     Button3->SetCaption(QStringLiteral("复制到剪贴板"));
@@ -58,10 +64,12 @@ TfrmMain::TfrmMain() {
     Label1 = Place<TLabel>(this, "Label1", 16, 8, 42, 12, akLeft | akTop);
     Label1->SetTransparent(true);
     Label1->SetCaption(QStringLiteral("字符串:"));
+    Label1->SetFocusControl(Edit1);
 
     Label2 = Place<TLabel>(this, "Label2", 16, 96, 42, 12, akLeft | akTop);
     Label2->SetTransparent(true);
     Label2->SetCaption(QStringLiteral("转换后:"));
+    Label2->SetFocusControl(Edit2);
 
     Label3 = Place<TLabel>(this, "Label3", 504, 152, 48, 12, akTop | akRight);
     Label3->SetTransparent(true);
@@ -100,4 +108,24 @@ void TfrmMain::Label3MouseLeave(TObject* Sender) {
 void TfrmMain::Label3Click(TObject* /*Sender*/) {
     platform::ShellExecuteA(nullptr, "open", kMakerHomePage, nullptr, nullptr,
                             platform::SW_SHOWNORMAL);
+}
+
+// A text longer than a box can safely show is not put into it: the boxes keep what they
+// held, and the message says where such a text can be converted.
+void TfrmMain::EditTooLong(TObject* /*Sender*/, qsizetype Length, bool Pasted) {
+    const QLocale numbers(QLocale::English);
+    const QString length = numbers.toString(Length), limit = numbers.toString(kLongestEditText);
+    const QString text =
+        (Pasted ? QStringLiteral("粘贴后文本框里将有 %1 个字符，")
+                : QStringLiteral("转换结果有 %1 个字符，"))
+            .arg(length) +
+        QStringLiteral(
+            "超过了文本框能容纳的 %1 个字符，所以没有放入文本框。\n"
+            "这样长的文本请用命令行工具 gbhex 转换。\n\n")
+            .arg(limit) +
+        (Pasted ? QStringLiteral("With the paste the box would hold %1 characters; ")
+                : QStringLiteral("The result is %1 characters long; "))
+            .arg(length) +
+        QStringLiteral("a box holds at most %1. Convert texts this long with gbhex.").arg(limit);
+    Application->MessageBox(text, Caption(), MB_OK | MB_ICONWARNING);
 }

@@ -23,6 +23,7 @@ class TfrmMain : public vcl::TForm {
     void Label3MouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
     void Label3MouseLeave(vcl::TObject* Sender);
     void Label3Click(vcl::TObject* Sender);
+    void EditTooLong(vcl::TObject* Sender, qsizetype Length, bool Pasted);
 
   public:
     TfrmMain();

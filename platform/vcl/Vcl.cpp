@@ -1,17 +1,28 @@
 #include "Vcl.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QDropEvent>
 #include <QFocusEvent>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QScreen>
 #include <QStringList>
+#include <QStyleHints>
 #include <QTimer>
+#include <QTranslator>
 
 #include <algorithm>
 #include <climits>
@@ -170,11 +181,23 @@ TButton::TButton(TForm* owner) : QPushButton(owner), TWinControl(*this, owner) {
     });
 }
 
+// Return and keypad Enter click the focused button, as on the platform; Qt leaves them to
+// a dialog's default button.
+void TButton::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
 // --- TEdit ----------------------------------------------------------------------------
 
 TEdit::TEdit(TForm* owner) : QLineEdit(owner), TWinControl(*this, owner) {
-    // The platform's box takes text of any length; Qt's would cut it at 32,767.
-    setMaxLength(INT_MAX);
+    // Qt's box would cut a text at 32,767 units; pastes and texts set by the program are
+    // refused beyond the longest safe text before they get here, and typing stops there.
+    setMaxLength(static_cast<int>(kLongestEditText));
     // Nothing that code page 936 holds needs shaping: no script in it joins or reorders.
     // Skipping it lays out and paints a line of a million characters twice as fast. Only
     // this is set, so the box keeps the form's font.
@@ -182,6 +205,7 @@ TEdit::TEdit(TForm* owner) : QLineEdit(owner), TWinControl(*this, owner) {
     unshaped.setStyleStrategy(QFont::PreferNoShaping);
     setFont(unshaped);
     connect(this, &QLineEdit::textEdited, this, [this] { KeepToCodePage(); });
+    connect(this, &QLineEdit::textChanged, this, [this] { UpdateCursorBlinking(); });
 }
 
 namespace {
@@ -211,6 +235,13 @@ std::string ToNarrow(const QString& text) {
     return out;
 }
 
+// The text up to its first line break, CR or LF.
+QString FirstLine(const QString& text) {
+    const auto end =
+        std::find_if(text.begin(), text.end(), [](QChar c) { return c == u'\r' || c == u'\n'; });
+    return text.left(end - text.begin());
+}
+
 }  // namespace
 
 std::string TEdit::Text() const {
@@ -218,7 +249,101 @@ std::string TEdit::Text() const {
 }
 
 void TEdit::SetText(const std::string& text) {
-    setText(FromNarrow(text));
+    QString wide = FromNarrow(text);
+    if (Takes(wide.size(), false)) setText(wide);
+}
+
+bool TEdit::Takes(qsizetype length, bool pasted) {
+    if (length <= kLongestEditText) return true;
+    if (OnTooLong) OnTooLong(this, length, pasted);
+    return false;
+}
+
+qsizetype TEdit::LengthWith(const QString& inserted) const {
+    return text().size() - selectedText().size() + inserted.size();
+}
+
+void TEdit::PasteFromClipboard(QClipboard::Mode mode) {
+    if (isReadOnly()) return;
+    const QString line = FirstLine(QGuiApplication::clipboard()->text(mode));
+    if (line.isEmpty() && !hasSelectedText()) return;
+    if (Takes(LengthWith(line), true)) insert(line);  // raises textEdited, like a keystroke
+}
+
+void TEdit::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Paste)) {
+        PasteFromClipboard();
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+QAction* TEdit::PasteAction(const QMenu& menu) {
+    const QString paste = QLineEdit::tr("&Paste");
+    for (QAction* action : menu.actions()) {
+        if (action->objectName() == QLatin1String("edit-paste") || action->text().startsWith(paste))
+            return action;
+    }
+    return nullptr;
+}
+
+// Qt's own menu, with its Paste going through PasteFromClipboard.
+void TEdit::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = createStandardContextMenu();
+    if (menu == nullptr) return;
+    if (QAction* paste = PasteAction(*menu)) {
+        paste->disconnect(SIGNAL(triggered(bool)));
+        connect(paste, &QAction::triggered, this, [this] { PasteFromClipboard(); });
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+// The middle button pastes X11's selection where it is pressed.
+void TEdit::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection() &&
+        !isReadOnly()) {
+        deselect();
+        setCursorPosition(cursorPositionAt(event->position().toPoint()));
+        PasteFromClipboard(QClipboard::Selection);
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+// A drop is a paste at the drop position: Qt's drop, given only the text's first line.
+void TEdit::dropEvent(QDropEvent* event) {
+    const QMimeData* dropped = event->mimeData();
+    if (dropped == nullptr || !dropped->hasText() || isReadOnly()) {
+        QLineEdit::dropEvent(event);
+        return;
+    }
+    const QString line = FirstLine(dropped->text());
+    const bool moved = event->source() == this && event->dropAction() == Qt::MoveAction;
+    if (!Takes(moved ? text().size() : text().size() + line.size(), true)) {
+        event->ignore();
+        return;
+    }
+    QMimeData firstLine;
+    firstLine.setText(line);
+    QDropEvent copy(event->position(), event->possibleActions(), &firstLine, event->buttons(),
+                    event->modifiers());
+    copy.setDropAction(event->dropAction());
+    QLineEdit::dropEvent(&copy);
+    event->setDropAction(copy.dropAction());
+    event->setAccepted(copy.isAccepted());
+}
+
+// Each blink of the cursor repaints the whole line, so a long one keeps a steady cursor.
+// Only the box with the focus blinks, and the flash time is the application's.
+void TEdit::UpdateCursorBlinking() {
+    static int blinkingFlashTime = QGuiApplication::styleHints()->cursorFlashTime();
+    QStyleHints* hints = QGuiApplication::styleHints();
+    if (!hasFocus()) return;
+    const int wanted = text().size() >= kSteadyCursorLength ? 0 : blinkingFlashTime;
+    if (hints->cursorFlashTime() != wanted) hints->setCursorFlashTime(wanted);
 }
 
 // What the user types or pastes is held in the code page, as the platform's ANSI box
@@ -235,6 +360,7 @@ void TEdit::KeepToCodePage() {
 
 void TEdit::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
+    UpdateCursorBlinking();
     if (auto* ime = platform::ime::Current()) ime->FocusIn(imeName_);
 }
 
@@ -249,6 +375,10 @@ TLabel::TLabel(TForm* owner) : QLabel(owner), TControl(*this, owner) {
     setTextFormat(Qt::PlainText);
     setAutoFillBackground(false);
     setMouseTracking(true);
+}
+
+void TLabel::SetFocusControl(TWinControl* control) {
+    setBuddy(dynamic_cast<QWidget*>(control));
 }
 
 void TLabel::SetCaption(const QString& caption) {
@@ -418,15 +548,36 @@ TApplication::~TApplication() {
 }
 
 void TApplication::Initialize(int& argc, char** argv) {
-    if (app_ == nullptr) app_ = new QApplication(argc, argv);
+    if (app_ != nullptr) return;
+    app_ = new QApplication(argc, argv);
+    LoadQtTranslations();
 }
 
-QString TApplication::Title() const {
-    return QGuiApplication::applicationDisplayName();
+// Qt's strings, such as the edit boxes' context menu, from Qt's own catalogue for the
+// system's language (Debian's qt6-translations-l10n); without it they stay in English.
+void TApplication::LoadQtTranslations() {
+    auto* translator = new QTranslator(app_);
+    if (translator->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator);
+    } else {
+        delete translator;
+    }
 }
 
 void TApplication::SetTitle(const QString& title) {
-    QGuiApplication::setApplicationDisplayName(title);
+    title_ = title;
+    if (TForm* form = MainForm()) form->setWindowIconText(title_);
+}
+
+int TApplication::MessageBox(const QString& text, const QString& caption, int flags) {
+    QMessageBox box(MainForm() != nullptr ? MainForm() : QApplication::activeWindow());
+    box.setWindowTitle(caption);
+    box.setText(text);
+    box.setIcon((flags & MB_ICONWARNING) ? QMessageBox::Warning : QMessageBox::NoIcon);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+    return IDOK;
 }
 
 int TApplication::Run() {
@@ -442,6 +593,8 @@ int TApplication::Run() {
     });
     MainForm()->installEventFilter(firstPaint);
     MainForm()->show();
+    // The window's icon name reaches the platform once the window exists.
+    MainForm()->setWindowIconText(title_);
     return QApplication::exec();
 }
 

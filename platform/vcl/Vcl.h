@@ -6,6 +6,7 @@
 // thread's active ANSI code page, like the platform's ANSI edit control.
 #pragma once
 
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,7 +18,9 @@
 #include <string>
 #include <vector>
 
+class QAction;
 class QApplication;
+class QMenu;
 namespace platform::ime {
 class Switcher;
 }
@@ -62,6 +65,24 @@ enum class TPosition { poDesigned, poScreenCenter };
 using TShiftState = Qt::KeyboardModifiers;
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+// A text that an edit box refused: how long it was, and whether it came from a paste (or
+// else was set by the program).
+using TTextTooLongEvent = std::function<void(TObject* Sender, qsizetype Length, bool Pasted)>;
+
+// The longest text an edit box takes, in UTF-16 units. Qt 6.4's QLineEdit lays a line out
+// and paints it whole, at about 75 bytes a unit: 8 million units take 600 MB and up to two
+// seconds a full repaint. Boxes of about 20 million have been seen to crash inside
+// QTextEngine::shapeText.
+inline constexpr qsizetype kLongestEditText = 8'000'000;
+
+// From this length on, an edit box with the focus shows a steady cursor: each blink repaints
+// the whole line, which takes about a millisecond at this length and grows with it.
+inline constexpr qsizetype kSteadyCursorLength = 2'000;
+
+// Message box flags and the button that closed it.
+inline constexpr int MB_OK = 0x0;
+inline constexpr int MB_ICONWARNING = 0x30;
+inline constexpr int IDOK = 1;
 
 class TForm;
 
@@ -116,12 +137,16 @@ class TWinControl : public TControl {
     int tabOrder_ = -1;
 };
 
+// A push button: a click, Space, Return or keypad Enter on it raises OnClick.
 class TButton : public QPushButton, public TWinControl {
   public:
     explicit TButton(TForm* owner);
     QString Caption() const { return text(); }
     void SetCaption(const QString& caption) { setText(caption); }
     TNotifyEvent OnClick;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 class TEdit : public QLineEdit, public TWinControl {
@@ -129,12 +154,23 @@ class TEdit : public QLineEdit, public TWinControl {
     explicit TEdit(TForm* owner);
 
     // The text in the active ANSI code page. A character without a counterpart there reads
-    // as its look-alike or '?'. Setting the text ends it at its first zero byte.
+    // as its look-alike or '?'. Setting the text ends it at its first zero byte; a text
+    // longer than kLongestEditText is refused through OnTooLong, and the box keeps its own.
     std::string Text() const;
     void SetText(const std::string& text);
 
     void SelectAll() { selectAll(); }
     void CopyToClipboard() { copy(); }
+
+    // Inserts the clipboard's text up to its first line break, in place of the selection,
+    // as a single-line box takes a paste. Ctrl+V, Shift+Insert, the context menu, the
+    // middle button and a drop all come here.
+    void PasteFromClipboard(QClipboard::Mode mode = QClipboard::Clipboard);
+
+    TTextTooLongEvent OnTooLong;
+
+    // The Paste item of Qt's context menu for a line edit.
+    static QAction* PasteAction(const QMenu& menu);
 
     // The input method to switch to while this box has the focus.
     QString ImeName() const { return imeName_; }
@@ -143,9 +179,18 @@ class TEdit : public QLineEdit, public TWinControl {
   protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void KeepToCodePage();
+    // Whether the box may hold `length` units; raises OnTooLong when it may not.
+    bool Takes(qsizetype length, bool pasted);
+    // The length the box would have with `inserted` in place of its selection.
+    qsizetype LengthWith(const QString& inserted) const;
+    void UpdateCursorBlinking();
     QString imeName_;
 };
 
@@ -159,6 +204,10 @@ class TLabel : public QLabel, public TControl {
     void SetAutoSize(bool autoSize);
     bool Transparent() const { return !autoFillBackground(); }
     void SetTransparent(bool transparent) { setAutoFillBackground(!transparent); }
+    // The control that the label names; assistive technology reads the caption as that
+    // control's name.
+    QWidget* FocusControl() const { return buddy(); }
+    void SetFocusControl(TWinControl* control);
 
     TNotifyEvent OnClick;
     TMouseMoveEvent OnMouseMove;
@@ -213,12 +262,18 @@ class TApplication : public TObject {
     TApplication();
     ~TApplication() override;
 
-    // Starts the toolkit; Qt's own options (-platform and such) are taken from argv.
+    // Starts the toolkit, with Qt's own strings in the system's language where Qt has them;
+    // Qt's own options (-platform and such) are taken from argv.
     void Initialize(int& argc, char** argv);
 
-    // The title is the application's display name: what the taskbar shows.
-    QString Title() const;
+    // The application's title. Taskbars and docks show the desktop entry's Name, which
+    // holds the same text; on X11 it is also the main window's icon name. It is not Qt's
+    // application display name, which Qt's X11 backend would append to every frame title.
+    QString Title() const { return title_; }
     void SetTitle(const QString& title);
+
+    // A modal message box over the main form, with an OK button: returns IDOK.
+    int MessageBox(const QString& text, const QString& caption, int flags);
 
     // Creates a form; the first one created is the main form.
     template <class T>
@@ -233,7 +288,10 @@ class TApplication : public TObject {
     int Run();
 
   private:
+    void LoadQtTranslations();
+
     QApplication* app_ = nullptr;
+    QString title_;
     platform::ime::Switcher* inputMethods_ = nullptr;
     std::vector<TForm*> forms_;
 };
