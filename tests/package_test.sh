@@ -24,7 +24,9 @@ app=com.example.quorel.gb2unicode
 for path in ./usr/bin/gb2unicode ./usr/bin/gbhex ./usr/share/applications/$app.desktop \
     ./usr/share/metainfo/$app.metainfo.xml ./usr/share/icons/hicolor/scalable/apps/$app.svg \
     ./usr/share/icons/hicolor/48x48/apps/$app.png ./usr/share/doc/gb2unicode/copyright \
-    ./usr/share/doc/gb2unicode/changelog.gz ./usr/share/man/man1/gb2unicode.1.gz; do
+    ./usr/share/doc/gb2unicode/changelog.gz ./usr/share/man/man1/gb2unicode.1.gz \
+    ./usr/share/man/man1/gbhex.1.gz ./usr/share/bash-completion/completions/gbhex \
+    ./usr/share/zsh/vendor-completions/_gbhex; do
   grep -qx "$path" "$work/contents" || { echo "missing $path"; exit 1; }
 done
 if grep -q -e include/ -e '\.a$' -e cmake/ "$work/contents"; then
@@ -46,14 +48,10 @@ if "$font_coverage" "${first[@]}" > "$work/one-font"; then
   echo "font_coverage passed with ${first[1]} alone"; exit 1
 fi
 
-# Lintian: no errors, no warnings. Until gbhex's manual page is in the package, its absence
-# is the one warning let through.
+# Lintian: no errors, no warnings.
 lintian --fail-on none "$deb" > "$work/lintian"
 cat "$work/lintian"
-exempt='^$'
-grep -qx ./usr/share/man/man1/gbhex.1.gz "$work/contents" ||
-  exempt='no-manual-page \[usr/bin/gbhex\]$'
-if grep '^[EW]:' "$work/lintian" | grep -qv -e "$exempt"; then
+if grep -q '^[EW]:' "$work/lintian"; then
   echo "lintian reports errors or warnings"; exit 1
 fi
 echo "package: $(basename "$deb"), Depends: $depends, Recommends: $recommends"
