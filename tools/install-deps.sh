@@ -13,7 +13,7 @@ packages=(
 for extra in "$@"; do
   case "$extra" in
     build) ;;
-    bench) packages+=(libbenchmark-dev xxd util-linux xvfb xauth qt6-qpa-plugins) ;;
+    bench) packages+=(libbenchmark-dev xxd util-linux xvfb xauth qt6-qpa-plugins manpages-zh) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     package) ;;
     *) echo "install-deps: unknown group '$extra'" >&2; exit 2 ;;
