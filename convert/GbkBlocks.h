@@ -76,49 +76,66 @@ std::size_t CountUnitsBlocks(const Byte* const begin, const Byte*& end) {
 }
 
 // Writes the digits of the character at the lowest set bit of `starts` at o, from the table,
-// and clears that bit. Past the last start the index is the word at p + 63, and the digits
-// written are junk for a later write to cover: the top bit keeps the count of trailing zeros
+// and clears that bit. Past the last start the index is the word at p + 15, and the digits
+// written are junk for a later write to cover: the bit 15 keeps the count of trailing zeros
 // defined without a test for zero, which would be a branch per character.
-inline void PutStart(const Byte* p, const std::uint32_t* charHex, std::uint64_t& starts, char* o) {
-    const unsigned at = unsigned(__builtin_ctzll(starts | std::uint64_t(1) << 63));
+inline void PutStart(const Byte* p, const std::uint32_t* charHex, unsigned& starts, char* o) {
+    const unsigned at = unsigned(__builtin_ctz(starts | 0x8000u));
     starts &= starts - 1;
     const std::uint32_t digits = charHex[CharIndex(p + at)];
     std::memcpy(o, &digits, 4);
 }
 
-// The next N characters, written out in full.
 template <unsigned... K>
-inline void PutStarts(const Byte* p, const std::uint32_t* charHex, std::uint64_t& starts, char* o,
+inline void PutStarts(const Byte* p, const std::uint32_t* charHex, unsigned& starts, char* o,
                       std::integer_sequence<unsigned, K...>) {
     (PutStart(p, charHex, starts, o + 4 * K), ...);
 }
 
-template <unsigned N>
-inline void PutStarts(const Byte* p, const std::uint32_t* charHex, std::uint64_t& starts, char* o) {
-    PutStarts(p, charHex, starts, o, std::make_integer_sequence<unsigned, N>());
+// The characters that start in 16 bytes: 8 to 16 of them. The first eight are written
+// whatever the bytes hold, the rest two at a time. Returns where the next character's digits
+// go. (More written at once only costs: the table loads and the stores set the pace, and
+// junk costs as much as digits.)
+constexpr unsigned kFixedStarts = 8;
+inline char* PutSixteen(const Byte* p, const std::uint32_t* charHex, unsigned starts, char* o) {
+    const unsigned count = unsigned(std::popcount(starts));
+    PutStarts(p, charHex, starts, o, std::make_integer_sequence<unsigned, kFixedStarts>());
+    for (unsigned done = kFixedStarts; done < count; done += 2) {
+        PutStart(p, charHex, starts, o + 4 * done);
+        PutStart(p, charHex, starts, o + 4 * done + 4);
+    }
+    return o + 4 * count;
 }
 
-// Characters written per block before the block's count is looked at: a block of 64 bytes
-// holds 32 to 64 of them, and Chinese prose with its punctuation and line ends seldom more
-// than 40, so that most blocks take no branch on their count.
-constexpr unsigned kStartsPerBlock = 40;
+// The 32 pairs that start at p, p + 2, ... p + 62.
+inline void PutPairs(const Byte* p, const std::uint32_t* charHex, char* o) {
+#pragma GCC unroll 32
+    for (unsigned k = 0; k < 32; ++k) {
+        const std::uint32_t digits = charHex[CharIndex(p + 2 * k)];
+        std::memcpy(o + 4 * k, &digits, 4);
+    }
+}
 
 // The hex of every character of [p, end) at o, whose room ends at oEnd, at or after the end
 // of the hex. Returns the end of the hex.
 //
 // One pass over blocks of 64 bytes, with no branch per character: the block's character
 // starts are every byte that is not the trail of a pair, each start's word is its table
-// index, and the digits of a fixed number of starts are written whatever the block holds. A
-// block of ASCII bytes is widened by the vectors instead. A block may write up to 256 bytes
-// and read 66, so the last ones go to the scalar step.
+// index, and each 16 bytes write the digits of a fixed number of starts, taken from the mask
+// of starts in four chains that do not wait for each other. A block of 32 whole pairs, the
+// usual block of Chinese text, has its starts at fixed places, and ASCII is widened by the
+// vectors, 64 or 16 bytes at a time. A block may write up to 256 bytes and read 66, so the last
+// ones go to the scalar step.
 template <class V>
 char* EncodeBlocks(const Byte* p, const Byte* end, char* o, const char* oEnd) {
+    constexpr std::uint64_t kEven = 0x5555555555555555u;
     const std::uint32_t* charHex = CharHex();
     PairRuns runs;
     while (end - p >= 66 && oEnd - o >= 256) {
         V::Prefetch(p);
         const std::uint64_t carriedIn = runs.Carried();
-        if ((V::High(p) | carriedIn) == 0) {
+        const std::uint64_t high = V::High(p);
+        if ((high | carriedIn) == 0) {
             V::AsciiHex64(p, o);
             runs.Clear();
             p += 64;
@@ -126,13 +143,23 @@ char* EncodeBlocks(const Byte* p, const Byte* end, char* o, const char* oEnd) {
             continue;
         }
         const std::uint64_t paired = runs.Leads(V::LeadRange(p), V::Trail(p + 1));
-        std::uint64_t starts = ~(paired << 1 | carriedIn);
-        const unsigned count = unsigned(std::popcount(starts));
-        PutStarts<kStartsPerBlock>(p, charHex, starts, o);
-        for (unsigned done = kStartsPerBlock; done < count; done += 8)
-            PutStarts<8>(p, charHex, starts, o + 4 * done);
+        const std::uint64_t starts = ~(paired << 1 | carriedIn);
+        if (paired == kEven << carriedIn) {
+            PutPairs(p + carriedIn, charHex, o);
+            o += 128;
+        } else {
+            // Sixteen bytes below 80 that do not begin with a trail: sixteen ASCII characters.
+            const std::uint64_t notAscii = high | ~starts;
+            for (unsigned q = 0; q < 64; q += 16) {
+                if (((notAscii >> q) & 0xFFFF) == 0) {
+                    V::AsciiHex16(p + q, o);
+                    o += 64;
+                } else {
+                    o = PutSixteen(p + q, charHex, unsigned(starts >> q) & 0xFFFF, o);
+                }
+            }
+        }
         p += 64;
-        o += 4 * count;
     }
     // A pair that the last block began was written whole.
     return EncodeScalar(p + runs.Carried(), end, o);

@@ -25,7 +25,8 @@ namespace {
 // Compiled for the baseline, like everything in this file, so that asking runs on any CPU.
 bool HasAvx2() {
 #if defined(__x86_64__)
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+           __builtin_cpu_supports("popcnt");
 #else
     return false;
 #endif
@@ -122,11 +123,13 @@ std::string Encode(const char* text, std::size_t n, Path path) {
         return out;
     }
     // Counting finds the text's end too; the hex is then written straight into the result.
+    // (GCC 12's library may hand the writer more room than asked for when it reallocates, so
+    // the writers below take the size they asked for, not the room they are given.)
     const std::size_t size = 4 * kernels.countText(p, end);
     ReserveExactly(out, size);
-    out.resize_and_overwrite(size, [&](char* o, std::size_t room) {
-        kernels.encode(p, end, o, o + room);
-        return room;
+    out.resize_and_overwrite(size, [&](char* o, std::size_t) {
+        kernels.encode(p, end, o, o + size);
+        return size;
     });
     return out;
 }
@@ -136,9 +139,9 @@ void AppendHex(const char* text, std::size_t n, Path path, std::string& out) {
     const auto* p = reinterpret_cast<const Byte*>(text);
     const std::size_t had = out.size();
     const std::size_t size = had + 4 * kernels.countAll(p, p + n);
-    out.resize_and_overwrite(size, [&](char* o, std::size_t room) {
-        kernels.encode(p, p + n, o + had, o + room);
-        return room;
+    out.resize_and_overwrite(size, [&](char* o, std::size_t) {
+        kernels.encode(p, p + n, o + had, o + size);
+        return size;
     });
 }
 

@@ -55,6 +55,7 @@ struct Avx2 {
         const __m256i least = _mm256_min_epu8(Load32(p), Load32(p + 32));
         return Movemask(_mm256_cmpeq_epi8(least, _mm256_setzero_si256())) != 0;
     }
+    static void AsciiHex16(const Byte* p, char* o) { Sse2::AsciiHex16(p, o); }
     static void AsciiHex64(const Byte* p, char* o) { Sse2::AsciiHex64(p, o); }
 };
 

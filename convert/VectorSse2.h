@@ -93,6 +93,8 @@ struct Sse2 {
                                            _mm_min_epu8(Load(p + 32), Load(p + 48)));
         return _mm_movemask_epi8(_mm_cmpeq_epi8(least, _mm_setzero_si128())) != 0;
     }
+    // 16 bytes below 80 as 16 groups: 64 bytes.
+    static void AsciiHex16(const Byte* p, char* o) { PutAsciiHex16(Load(p), o); }
     // 64 bytes below 80 as 64 groups: 256 bytes.
     static void AsciiHex64(const Byte* p, char* o) {
         for (int i = 0; i < 4; ++i)
