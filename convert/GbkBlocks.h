@@ -107,6 +107,14 @@ inline char* PutSixteen(const Byte* p, const std::uint32_t* charHex, unsigned st
     return o + 4 * count;
 }
 
+inline void PutEvery2nd(const Byte* p, const std::uint32_t* charHex, char* o) {
+#pragma GCC unroll 8
+    for (unsigned k = 0; k < 8; ++k) {
+        const std::uint32_t digits = charHex[CharIndex(p + 2 * k)];
+        std::memcpy(o + 4 * k, &digits, 4);
+    }
+}
+
 // The 32 pairs that start at p, p + 2, ... p + 62.
 inline void PutPairs(const Byte* p, const std::uint32_t* charHex, char* o) {
 #pragma GCC unroll 32
@@ -151,9 +159,14 @@ char* EncodeBlocks(const Byte* p, const Byte* end, char* o, const char* oEnd) {
             // Sixteen bytes below 80 that do not begin with a trail: sixteen ASCII characters.
             const std::uint64_t notAscii = high | ~starts;
             for (unsigned q = 0; q < 64; q += 16) {
+                const unsigned quarter = unsigned(starts >> q) & 0xFFFF;
                 if (((notAscii >> q) & 0xFFFF) == 0) {
                     V::AsciiHex16(p + q, o);
                     o += 64;
+                } else if (quarter == 0x5555 || quarter == 0xAAAA) {
+                    // Eight characters at every other byte.
+                    PutEvery2nd(p + q + ((quarter >> 1) & 1), charHex, o);
+                    o += 32;
                 } else {
                     o = PutSixteen(p + q, charHex, unsigned(starts >> q) & 0xFFFF, o);
                 }

@@ -99,7 +99,16 @@ class Avx2Hex {
           digitWeights_(Opaque(_mm256_set1_epi16(0x0110))),
           byteWeights_(Opaque(_mm256_set1_epi32(0x00010100))),
           asciiEnd_(Opaque(_mm256_set1_epi32(0x80))),
-          unitBytes_(UnitBytes()) {}
+          unitBytes_(UnitBytes()) {
+        for (std::size_t r = 0; r < std::size(kWholePairRanges); ++r) {
+            // u + (2^31 - first) is below INT_MIN + (last - first + 1), as a signed number,
+            // exactly when first <= u <= last: one add and one compare per range.
+            const UnitRange range = kWholePairRanges[r];
+            toSigned_[r] = Opaque(_mm256_set1_epi32(int(0x80000000u - range.first)));
+            signedEnd_[r] =
+                Opaque(_mm256_set1_epi32(int(0x80000000u + (range.last - range.first + 1))));
+        }
+    }
 
     static void Prefetch(const Byte* p) { PrefetchAhead(p); }
 
@@ -135,9 +144,14 @@ class Avx2Hex {
 
     // The bytes of eight units: eight table loads, four entries put together per 64-bit
     // register, and one shuffle that squeezes out the empty first byte of each single byte.
-    // Writes 16 bytes at o, of which the first 8 to 16 are kept; a caller has read the
-    // 32 characters of hex that those 16 bytes may cover.
+    // Which units are single bytes is known from the units themselves when they are ASCII or
+    // in kWholePairRanges, as they nearly always are, so that the shuffle and the next write's
+    // place wait for no table load; otherwise the loaded entries tell. Writes 16 bytes at o,
+    // of which the first 8 to 16 are kept; a caller has read the 32 characters of hex that
+    // those 16 bytes may cover.
     char* PutEight(__m256i units, char* o) const {
+        const unsigned ascii = AsciiMask8(units);
+        const bool known = (ascii | PairMask8(units)) == 0xFF;
         alignas(32) std::uint32_t u[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(u), units);
         // Read back from memory: the loads go to the load ports, where taking each lane out
@@ -149,14 +163,26 @@ class Avx2Hex {
                 word[half] |= std::uint64_t(unitBytes_[u[4 * half + g]]) << (16 * g);
         }
         const __m128i entries = _mm_set_epi64x(std::int64_t(word[1]), std::int64_t(word[0]));
-        const __m128i firstBytes = _mm_and_si128(entries, _mm_set1_epi16(0x00FF));
-        const __m128i single = _mm_cmpeq_epi16(firstBytes, _mm_setzero_si128());
-        const unsigned singles =
-            unsigned(_mm_movemask_epi8(_mm_packs_epi16(single, _mm_setzero_si128())));
+        unsigned singles = ascii;
+        if (!known) {
+            const __m128i firstBytes = _mm_and_si128(entries, _mm_set1_epi16(0x00FF));
+            const __m128i single = _mm_cmpeq_epi16(firstBytes, _mm_setzero_si128());
+            singles = unsigned(_mm_movemask_epi8(_mm_packs_epi16(single, _mm_setzero_si128())));
+        }
         const __m128i control =
             _mm_load_si128(reinterpret_cast<const __m128i*>(kSqueeze.control[singles]));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(entries, control));
         return o + 16 - std::popcount(singles);
+    }
+
+    // Units in kWholePairRanges.
+    unsigned PairMask8(__m256i units) const {
+        __m256i in = _mm256_setzero_si256();
+        for (std::size_t r = 0; r < std::size(kWholePairRanges); ++r) {
+            const __m256i biased = _mm256_add_epi32(units, toSigned_[r]);
+            in = _mm256_or_si256(in, _mm256_cmpgt_epi32(signedEnd_[r], biased));
+        }
+        return unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(in)));
     }
 
     static constexpr char kDigit = 1, kLetter = 2, kBoth = kDigit | kLetter;
@@ -192,6 +218,7 @@ class Avx2Hex {
     }
 
     __m256i nibble_, highClass_, lowClass_, letterValue_, digitWeights_, byteWeights_, asciiEnd_;
+    __m256i toSigned_[std::size(kWholePairRanges)], signedEnd_[std::size(kWholePairRanges)];
     const std::uint16_t* unitBytes_;
 };
 
