@@ -93,32 +93,25 @@ inline void PutStarts(const Byte* p, const std::uint32_t* charHex, unsigned& sta
 }
 
 // The characters that start in 16 bytes: 8 to 16 of them. The first eight are written
-// whatever the bytes hold, the rest two at a time. Returns where the next character's digits
-// go. (More written at once only costs: the table loads and the stores set the pace, and
-// junk costs as much as digits.)
+// whatever the bytes hold, the rest four at a time, each four after a branch on the count,
+// which in most text goes the same way from one quarter to the next. Returns where the next
+// character's digits go. (Writing more at once only costs: the table loads and the stores
+// set the pace, and junk costs as much as digits.)
 constexpr unsigned kFixedStarts = 8;
 inline char* PutSixteen(const Byte* p, const std::uint32_t* charHex, unsigned starts, char* o) {
     const unsigned count = unsigned(std::popcount(starts));
     PutStarts(p, charHex, starts, o, std::make_integer_sequence<unsigned, kFixedStarts>());
-    for (unsigned done = kFixedStarts; done < count; done += 2) {
-        PutStart(p, charHex, starts, o + 4 * done);
-        PutStart(p, charHex, starts, o + 4 * done + 4);
-    }
+    if (count > 8) PutStarts(p, charHex, starts, o + 32, std::make_integer_sequence<unsigned, 4>());
+    if (count > 12)
+        PutStarts(p, charHex, starts, o + 48, std::make_integer_sequence<unsigned, 4>());
     return o + 4 * count;
 }
 
-inline void PutEvery2nd(const Byte* p, const std::uint32_t* charHex, char* o) {
-#pragma GCC unroll 8
-    for (unsigned k = 0; k < 8; ++k) {
-        const std::uint32_t digits = charHex[CharIndex(p + 2 * k)];
-        std::memcpy(o + 4 * k, &digits, 4);
-    }
-}
-
-// The 32 pairs that start at p, p + 2, ... p + 62.
-inline void PutPairs(const Byte* p, const std::uint32_t* charHex, char* o) {
+// N characters that start at p, p + 2, ... p + 2N - 2.
+template <unsigned N>
+inline void PutEveryOther(const Byte* p, const std::uint32_t* charHex, char* o) {
 #pragma GCC unroll 32
-    for (unsigned k = 0; k < 32; ++k) {
+    for (unsigned k = 0; k < N; ++k) {
         const std::uint32_t digits = charHex[CharIndex(p + 2 * k)];
         std::memcpy(o + 4 * k, &digits, 4);
     }
@@ -130,9 +123,10 @@ inline void PutPairs(const Byte* p, const std::uint32_t* charHex, char* o) {
 // One pass over blocks of 64 bytes, with no branch per character: the block's character
 // starts are every byte that is not the trail of a pair, each start's word is its table
 // index, and each 16 bytes write the digits of a fixed number of starts, taken from the mask
-// of starts in four chains that do not wait for each other. A block of 32 whole pairs, the
-// usual block of Chinese text, has its starts at fixed places, and ASCII is widened by the
-// vectors, 64 or 16 bytes at a time. A block may write up to 256 bytes and read 66, so the last
+// of starts in four chains that do not wait for each other. Where the starts fall on every
+// other byte, as in a block of 32 whole pairs (the usual block of Chinese text) or in 16 bytes
+// of eight, they are taken at fixed places, and ASCII is widened by the vectors, 64 or 16
+// bytes at a time. A block may write up to 256 bytes and read 66, so the last
 // ones go to the scalar step.
 template <class V>
 char* EncodeBlocks(const Byte* p, const Byte* end, char* o, const char* oEnd) {
@@ -153,7 +147,7 @@ char* EncodeBlocks(const Byte* p, const Byte* end, char* o, const char* oEnd) {
         const std::uint64_t paired = runs.Leads(V::LeadRange(p), V::Trail(p + 1));
         const std::uint64_t starts = ~(paired << 1 | carriedIn);
         if (paired == kEven << carriedIn) {
-            PutPairs(p + carriedIn, charHex, o);
+            PutEveryOther<32>(p + carriedIn, charHex, o);
             o += 128;
         } else {
             // Sixteen bytes below 80 that do not begin with a trail: sixteen ASCII characters.
@@ -165,10 +159,10 @@ char* EncodeBlocks(const Byte* p, const Byte* end, char* o, const char* oEnd) {
                     o += 64;
                 } else if (quarter == 0x5555 || quarter == 0xAAAA) {
                     // Eight characters at every other byte.
-                    PutEvery2nd(p + q + ((quarter >> 1) & 1), charHex, o);
+                    PutEveryOther<8>(p + q + ((quarter >> 1) & 1), charHex, o);
                     o += 32;
                 } else {
-                    o = PutSixteen(p + q, charHex, unsigned(starts >> q) & 0xFFFF, o);
+                    o = PutSixteen(p + q, charHex, quarter, o);
                 }
             }
         }
