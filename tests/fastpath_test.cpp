@@ -204,6 +204,21 @@ TEST(FastPaths, EveryByteAtEveryPositionOfABlock) {
     }
 }
 
+// Above 4 KB the hex is counted first and written in place into a result of exactly its
+// size, so the block kernels' last blocks and the scalar tail meet the end of the result:
+// every length over two blocks past that line, against the reference.
+TEST(FastPaths, EncodeInPlaceAtEveryLengthAcrossTheLastBlocks) {
+    std::mt19937 rng(22);
+    for (std::size_t n = 4090; n <= 4096 + 140; ++n) {
+        for (const std::string& text : {HardText(rng, n), AsciiRuns(rng, n)}) {
+            const std::string expected = reference::StrToUnicodeHex(text);
+            for (Path path : kPaths) {
+                ASSERT_EQ(gbk::Encode(text.data(), n, path), expected) << int(path) << " " << n;
+            }
+        }
+    }
+}
+
 // AppendHex takes a zero byte as a character ("0000") and appends: the hex of the pieces
 // between zero bytes, each ended by "0000", after what the string held. Every length around
 // the block kernels' 64-byte blocks and their 16-byte quarters, and long texts.
