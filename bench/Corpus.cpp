@@ -1,5 +1,7 @@
 #include "Corpus.h"
 
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "platform/codepage/Cp936.h"
@@ -52,12 +54,40 @@ const char* Name(Kind kind) {
             return "ascii";
         case Kind::Chinese:
             return "chinese";
+        case Kind::Real:
+            return "real";
         default:
             return "mixed";
     }
 }
 
+std::size_t BoundaryAtOrAfter(const std::string& text, std::size_t at) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    std::size_t i = 0;
+    while (i < at && i < text.size()) {
+        char16_t unit;
+        i += platform::cp936::DecodeOne(p + i, end, unit);
+    }
+    return i;
+}
+
 std::string Text(Kind kind, std::size_t bytes) {
+    if (kind == Kind::Real) {
+#if defined(BINHEX_REAL_CORPUS)
+        std::ifstream in(BINHEX_REAL_CORPUS, std::ios::binary);
+        const std::string pages{std::istreambuf_iterator<char>(in), {}};
+#else
+        const std::string pages;
+#endif
+        if (pages.empty()) return {};
+        std::string s;
+        while (s.size() < bytes)
+            s += pages;
+        const std::size_t cut = BoundaryAtOrAfter(s, bytes);
+        s.resize(cut > bytes ? bytes - 1 : cut);  // a pair across `bytes` is left out
+        return s;
+    }
     std::mt19937 rng(static_cast<unsigned>(bytes) + static_cast<unsigned>(kind));
     std::string s;
     s.reserve(bytes + 64);
@@ -76,6 +106,8 @@ std::string Text(Kind kind, std::size_t bytes) {
                     for (int i = 0; i < 3; ++i)
                         AddWord(s, rng);
                 }
+                break;
+            case Kind::Real:  // read above
                 break;
         }
     }

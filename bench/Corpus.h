@@ -6,10 +6,16 @@
 
 namespace corpus {
 
-enum class Kind { Ascii, Chinese, Mixed };
+// Real: Debian's Chinese manual pages (manpages-zh) in code page 936, as make bench writes
+// them to the file BINHEX_REAL_CORPUS names; no one here wrote them.
+enum class Kind { Ascii, Chinese, Mixed, Real };
 const char* Name(Kind kind);
 
 // About `bytes` bytes of code page 936 text of the given kind, cut at a character boundary.
+// The real text is repeated as often as it takes; an empty result says it is missing.
 std::string Text(Kind kind, std::size_t bytes);
+
+// The end of the character that holds byte `at` of a text that starts at a boundary.
+std::size_t BoundaryAtOrAfter(const std::string& text, std::size_t at);
 
 }  // namespace corpus

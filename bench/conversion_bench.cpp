@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "Peers.h"
 #include "convert/BinHexTools.h"
 #include "convert/GbkHex.h"
+#include "main_kernels/GbkHex.h"
 #include "tests/Reference.h"
 
 namespace {
@@ -54,6 +56,7 @@ std::map<Row, long long> gHeap;
 std::map<std::string, Row> gRowOf;
 
 const std::size_t kSizes[] = {4 << 10, 256 << 10, 8 << 20};
+const Kind kKinds[] = {Kind::Ascii, Kind::Chinese, Kind::Mixed, Kind::Real};
 const char* SizeName(std::size_t size) {
     return size == (4 << 10) ? "4 KB" : size == (256 << 10) ? "256 KB" : "8 MB";
 }
@@ -86,17 +89,24 @@ std::string BenchmarkName(const std::string& direction, Kind kind, std::size_t s
     return direction + "/" + corpus::Name(kind) + "/" + SizeName(size) + "/" + impl;
 }
 
-// Times one call per iteration. The argument is a copy of the input made before the clock
-// starts and passed as an rvalue: our decoder takes it over (as the window passes its hex),
-// the encoder and the peers only read it. The result's destruction is timed.
+// Times one call per iteration, each call on the next of the inputs in turn, so that at
+// 256 KB no call sees the text the call before saw and the branch predictor cannot learn
+// it. The argument is a copy of the input made before the clock starts and passed as an
+// rvalue: our decoder takes it over (as the window passes its hex), the encoder and the
+// peers only read it. The result's destruction is timed.
 void Register(const std::string& direction, Kind kind, std::size_t size, const std::string& impl,
-              std::function<std::string(std::string)> run, const std::string& input) {
+              std::function<std::string(std::string)> run,
+              std::shared_ptr<const std::vector<std::string>> inputs) {
     const std::string name = BenchmarkName(direction, kind, size, impl);
     gRowOf[name] = {direction, corpus::Name(kind), size};
     benchmark::RegisterBenchmark(
         name.c_str(),
-        [run, input](benchmark::State& state) {
+        [run, inputs](benchmark::State& state) {
+            std::size_t next = 0, bytes = 0;
             for (auto _ : state) {
+                const std::string& input = (*inputs)[next];
+                next = (next + 1) % inputs->size();
+                bytes += input.size();
                 std::string argument = input;
                 const auto start = std::chrono::steady_clock::now();
                 {
@@ -107,65 +117,125 @@ void Register(const std::string& direction, Kind kind, std::size_t size, const s
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
                         .count());
             }
-            state.SetBytesProcessed(static_cast<long long>(state.iterations() * input.size()));
+            state.SetBytesProcessed(static_cast<long long>(bytes));
         })
         ->UseManualTime()
         ->Unit(benchmark::kMicrosecond);
 }
 
+// The inputs of a row: at 256 KB, slices from all over a text 32 times as long, each cut
+// at a character (or, for hex, a group) boundary; otherwise the one text.
+constexpr std::size_t kSlices = 16;
+struct Inputs {
+    std::shared_ptr<std::vector<std::string>> texts = std::make_shared<std::vector<std::string>>();
+    std::shared_ptr<std::vector<std::string>> hexes = std::make_shared<std::vector<std::string>>();
+};
+Inputs MakeInputs(Kind kind, std::size_t size) {
+    Inputs inputs;
+    if (size != kSizes[1]) {
+        const std::string text = corpus::Text(kind, size);
+        if (text.empty()) return inputs;
+        std::string hex = BinHexTools::StrToUnicodeHex(text);
+        hex.resize(size / 4 * 4);  // the hex of the same text, cut to the same size
+        inputs.texts->push_back(text);
+        inputs.hexes->push_back(hex);
+        return inputs;
+    }
+    const std::string whole = corpus::Text(kind, 32 * size);
+    if (whole.empty()) return inputs;
+    const std::string wholeHex = BinHexTools::StrToUnicodeHex(whole);
+    for (std::size_t i = 0; i < kSlices; ++i) {
+        const std::size_t from =
+            corpus::BoundaryAtOrAfter(whole, i * (whole.size() - 2 * size) / kSlices);
+        const std::size_t to = corpus::BoundaryAtOrAfter(whole, from + size);
+        inputs.texts->push_back(whole.substr(from, to - from));
+        const std::size_t at = (i * (wholeHex.size() - 2 * size) / kSlices) / 4 * 4;
+        inputs.hexes->push_back(wholeHex.substr(at, size / 4 * 4));
+    }
+    return inputs;
+}
+
 void RegisterAll() {
-    for (Kind kind : {Kind::Ascii, Kind::Chinese, Kind::Mixed}) {
+    namespace main = BinHexTools::gbk_main;
+    for (Kind kind : kKinds) {
         for (std::size_t size : kSizes) {
-            const std::string text = corpus::Text(kind, size);
-            // Every peer must give our result, or the race means nothing.
-            const std::string expectedHex = BinHexTools::StrToUnicodeHex(text);
-            // The hex of the same text, cut to the same size.
-            std::string hex = expectedHex;
-            hex.resize(size / 4 * 4);
-            const std::string back = BinHexTools::UnicodeHexToStr(hex);
-            if (gIconv.Encode(text) != expectedHex || gIcu.Encode(text) != expectedHex ||
-                gIconv.Decode(hex) != back || gIcu.Decode(hex) != back ||
-                (size < (1 << 20) && reference::StrToUnicodeHex(text) != expectedHex)) {
-                std::fprintf(stderr, "a peer disagrees on %s %zu\n", corpus::Name(kind), size);
-                std::exit(1);
+            const Inputs inputs = MakeInputs(kind, size);
+            if (inputs.texts->empty()) {
+                std::fprintf(stderr, "no %s text: its rows are left out\n", corpus::Name(kind));
+                break;
             }
+            for (std::size_t i = 0; i < inputs.texts->size(); ++i) {
+                const std::string& text = (*inputs.texts)[i];
+                const std::string& hex = (*inputs.hexes)[i];
+                // Every peer, and main's kernels, must give our result, or the race means
+                // nothing.
+                const std::string expectedHex = BinHexTools::StrToUnicodeHex(text);
+                const std::string back = BinHexTools::UnicodeHexToStr(hex);
+                const bool agree =
+                    gIconv.Encode(text) == expectedHex && gIcu.Encode(text) == expectedHex &&
+                    main::Encode(text.data(), text.size(), main::BestPath()) == expectedHex &&
+                    gIconv.Decode(hex) == back && gIcu.Decode(hex) == back &&
+                    main::Decode(hex, main::BestPath()) == back &&
+                    (i > 0 || size > (1 << 20) || reference::StrToUnicodeHex(text) == expectedHex);
+                if (!agree) {
+                    std::fprintf(stderr, "a peer disagrees on %s %zu\n", corpus::Name(kind), size);
+                    std::exit(1);
+                }
+            }
+            const std::string& text = inputs.texts->front();
+            const std::string& hex = inputs.hexes->front();
             Row encodeRow{"encode", corpus::Name(kind), size};
             Row decodeRow{"decode", corpus::Name(kind), size};
             gHeap[encodeRow] = HeapOverResult(BinHexTools::StrToUnicodeHex, text);
             gHeap[decodeRow] = HeapOverResult(BinHexTools::UnicodeHexToStr, hex);
+            const std::size_t hexSize = BinHexTools::StrToUnicodeHex(text).size();
+            const std::size_t backSize = BinHexTools::UnicodeHexToStr(hex).size();
+            const auto texts = inputs.texts, hexes = inputs.hexes;
 
             Register(
                 "encode", kind, size, "ours",
-                [](const std::string& s) { return BinHexTools::StrToUnicodeHex(s); }, text);
+                [](const std::string& s) { return BinHexTools::StrToUnicodeHex(s); }, texts);
+            Register(
+                "encode", kind, size, "main",
+                [](const std::string& s) {
+                    return main::Encode(s.data(), s.size(), main::BestPath());
+                },
+                texts);
+            // The floor of a row of slices is measured on the first, as its sizes differ.
             Register(
                 "encode", kind, size, "floor",
-                [n = expectedHex.size()](const std::string& s) { return Floor(s, n); }, text);
+                [hexSize](const std::string& s) { return Floor(s, hexSize); },
+                std::make_shared<std::vector<std::string>>(1, text));
             Register(
                 "decode", kind, size, "floor",
-                [n = back.size()](std::string s) { return FloorInPlace(std::move(s), n); }, hex);
+                [backSize](std::string s) { return FloorInPlace(std::move(s), backSize); },
+                std::make_shared<std::vector<std::string>>(1, hex));
             Register(
                 "encode", kind, size, "iconv",
-                [](const std::string& s) { return gIconv.Encode(s); }, text);
+                [](const std::string& s) { return gIconv.Encode(s); }, texts);
             Register(
                 "encode", kind, size, "icu", [](const std::string& s) { return gIcu.Encode(s); },
-                text);
+                texts);
             Register(
                 "encode", kind, size, "literal",
-                [](const std::string& s) { return reference::StrToUnicodeHex(s); }, text);
+                [](const std::string& s) { return reference::StrToUnicodeHex(s); }, texts);
             Register(
                 "decode", kind, size, "ours",
-                [](std::string s) { return BinHexTools::UnicodeHexToStr(std::move(s)); }, hex);
+                [](std::string s) { return BinHexTools::UnicodeHexToStr(std::move(s)); }, hexes);
+            Register(
+                "decode", kind, size, "main",
+                [](std::string s) { return main::Decode(std::move(s), main::BestPath()); }, hexes);
             Register(
                 "decode", kind, size, "iconv",
-                [](const std::string& s) { return gIconv.Decode(s); }, hex);
+                [](const std::string& s) { return gIconv.Decode(s); }, hexes);
             Register(
                 "decode", kind, size, "icu", [](const std::string& s) { return gIcu.Decode(s); },
-                hex);
+                hexes);
             // Prepending per group is quadratic: 8 MB would take hours.
             if (size <= (256 << 10)) {
                 Register(
                     "decode", kind, size, "literal",
-                    [](const std::string& s) { return reference::UnicodeHexToStr(s); }, hex);
+                    [](const std::string& s) { return reference::UnicodeHexToStr(s); }, hexes);
             }
         }
     }
@@ -208,53 +278,66 @@ void PrintSummary() {
     std::printf("\nCPU: %s\n", CpuName().c_str());
     std::printf(
         "MB/s of input, the median of the repetitions; (x) is how many times faster ours is.\n"
-        "floor: reading the input once and writing the result once (encoding: a fresh\n"
-        "string; decoding: over the input, as ours does).\n"
-        "heap+ is the peak heap of one call beyond its result. 8MB/256KB is the time ratio\n"
-        "(32x the input), ours and in brackets the floor's: where the floor's is far above 32,\n"
-        "memory alone costs more per byte at 8 MB than at 256 KB, which the caches hold.\n\n");
+        "peers: the faster of iconv and ICU, each with a table-driven hex step. main: the\n"
+        "kernels as main has them (bench/main_kernels). At 256 KB each call takes the next\n"
+        "of %zu slices. floor: reading the input once and writing the result once (encoding:\n"
+        "a fresh string; decoding: over the input, as ours does). heap+ is the peak heap of\n"
+        "one call beyond its result. 8MB/256KB is the time ratio (32x the input), ours and in\n"
+        "brackets the floor's.\n\n",
+        kSlices);
     std::printf(
-        "| direction | corpus  | size   |   ours MB/s | floor MB/s (x)   | iconv MB/s (x)   "
-        "| ICU MB/s (x)     | literal MB/s (x)  | heap+ B | 8MB/256KB (floor) |\n");
+        "| direction | corpus  | size   | ours MB/s | x peers | x main | iconv MB/s | ICU MB/s "
+        "| main MB/s | floor MB/s (x)   | literal MB/s (x)  | heap+ B | 8MB/256KB (floor) |\n");
     std::printf(
-        "|-----------|---------|--------|------------:|------------------|------------------"
-        "|------------------|-------------------|--------:|------------------:|\n");
+        "|-----------|---------|--------|----------:|--------:|-------:|-----------:|---------:"
+        "|----------:|------------------|-------------------|--------:|------------------:|\n");
     for (const char* direction : {"encode", "decode"}) {
-        for (Kind kind : {Kind::Ascii, Kind::Chinese, Kind::Mixed}) {
+        for (Kind kind : kKinds) {
             for (std::size_t size : kSizes) {
                 const Row row{direction, corpus::Name(kind), size};
                 auto& f = gFigures[row];
                 // A run with --benchmark_filter prints the rows it measured.
                 if (f["ours"].mbps == 0) continue;
                 const double ours = f["ours"].mbps;
+                auto mbps = [&](const char* impl) {
+                    const auto it = f.find(impl);
+                    return it == f.end() ? 0.0 : it->second.mbps;
+                };
+                auto ratio = [&](double other) {
+                    char cell[16];
+                    if (other == 0) return std::string("-");
+                    std::snprintf(cell, sizeof cell, "%.2f", ours / other);
+                    return std::string(cell);
+                };
                 auto peer = [&](const char* impl) {
                     char cell[32];
-                    const auto it = f.find(impl);
-                    if (it == f.end() || it->second.mbps == 0) {
+                    if (mbps(impl) == 0) {
                         const bool registered =
                             gRowOf.count(BenchmarkName(direction, kind, size, impl)) != 0;
                         return std::string(registered ? "not run" : "n/a (quadratic)");
                     }
-                    std::snprintf(cell, sizeof cell, "%7.0f (%5.*fx)", it->second.mbps,
-                                  ours < it->second.mbps ? 2 : 1, ours / it->second.mbps);
+                    std::snprintf(cell, sizeof cell, "%7.0f (%5.*fx)", mbps(impl),
+                                  ours < mbps(impl) ? 2 : 1, ours / mbps(impl));
                     return std::string(cell);
                 };
+                const double fasterPeer = std::max(mbps("iconv"), mbps("icu"));
                 std::string linear = "";
                 const Row small{direction, corpus::Name(kind), kSizes[1]};
                 auto& smallFigures = gFigures[small];
                 if (size == kSizes[2] && smallFigures["ours"].seconds > 0) {
+                    // Per byte, since a row of slices may not be exactly its size.
                     char cell[32];
                     std::snprintf(cell, sizeof cell, "%.1f (%.0f)",
-                                  f["ours"].seconds / smallFigures["ours"].seconds,
+                                  32 * smallFigures["ours"].mbps / f["ours"].mbps,
                                   f["floor"].seconds / smallFigures["floor"].seconds);
                     linear = cell;
                 }
                 std::printf(
-                    "| %-9s | %-7s | %-6s | %11.0f | %-16s | %-16s | %-16s | %-17s | %7lld | %17s "
-                    "|\n",
-                    direction, corpus::Name(kind), SizeName(size), ours, peer("floor").c_str(),
-                    peer("iconv").c_str(), peer("icu").c_str(), peer("literal").c_str(), gHeap[row],
-                    linear.c_str());
+                    "| %-9s | %-7s | %-6s | %9.0f | %7s | %6s | %10.0f | %8.0f | %9.0f | %-16s | "
+                    "%-17s | %7lld | %17s |\n",
+                    direction, corpus::Name(kind), SizeName(size), ours, ratio(fasterPeer).c_str(),
+                    ratio(mbps("main")).c_str(), mbps("iconv"), mbps("icu"), mbps("main"),
+                    peer("floor").c_str(), peer("literal").c_str(), gHeap[row], linear.c_str());
             }
         }
     }

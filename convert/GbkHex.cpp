@@ -1,44 +1,76 @@
 #include "GbkHex.h"
 
 #include "GbkKernels.h"
+#include "GbkScalar.h"
+#include "platform/codepage/NarrowText.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
 
 namespace BinHexTools::gbk {
+
+const Kernels kScalarKernels = {
+    [](const Byte* p, const Byte*& end) {
+        end = platform::TextEnd(p, end);
+        return CountUnitsScalar(p, end);
+    },
+    CountUnitsScalar,
+    [](const Byte* p, const Byte* end, char* o, const char*) { return EncodeScalar(p, end, o); },
+    DecodeScalar,
+};
+
 namespace {
 
-struct PairHexTable {
-    std::uint32_t digits[kPairIndex + 1] = {};
-    PairHexTable() {
-        for (unsigned lead = cp936::kFirstLead; lead <= cp936::kLastLead; ++lead) {
-            for (unsigned trail = 0; trail < 256; ++trail) {
-                const char16_t unit = cp936::PairToUnit(lead, trail);
-                digits[PairIndex(lead, trail)] = unit == 0 ? 0 : HexDigitsOf(unit);
-            }
+// Compiled for the baseline, like everything in this file, so that asking runs on any CPU.
+bool HasAvx2() {
+#if defined(__x86_64__)
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+           __builtin_cpu_supports("popcnt");
+#else
+    return false;
+#endif
+}
+
+// Each path's kernels, or null where this machine cannot run them.
+struct DispatchTable {
+    const Kernels* byPath[3] = {&kScalarKernels, nullptr, nullptr};
+    Path best = Path::Scalar;
+    DispatchTable() {
+#if defined(__x86_64__)
+        byPath[int(Path::Sse2)] = &kSse2Kernels;
+        best = Path::Sse2;
+        if (HasAvx2()) {
+            byPath[int(Path::Avx2)] = &kAvx2Kernels;
+            best = Path::Avx2;
         }
+#endif
     }
 };
 
-struct UnitBytesTable {
-    std::uint16_t bytes[0x10000] = {};
-    UnitBytesTable() {
-        for (unsigned unit = 0; unit < 0x10000; ++unit)
-            bytes[unit] = __builtin_bswap16(cp936::kUnitToBytes[unit]);
-    }
-};
+const DispatchTable& Table() {
+    static const DispatchTable table;
+    return table;
+}
+
+// A path the machine cannot run falls back to the portable one.
+const Kernels& KernelsOf(Path path) {
+    const Kernels* k = Table().byPath[int(path)];
+    return k ? *k : kScalarKernels;
+}
+
+// A text this short is written on the stack and copied into a result allocated at its exact
+// size, which costs less than counting it first: its hex, at most four bytes a byte, fits.
+constexpr std::size_t kShortText = 4096;
 
 }  // namespace
 
-const std::uint32_t* PairHex() {
-    static const PairHexTable table;
-    return table.digits;
+Path BestPath() {
+    return Table().best;
 }
 
-const std::uint16_t* UnitBytesLeadFirst() {
-    static const UnitBytesTable table;
-    return table.bytes;
+bool Available(Path path) {
+    return Table().byPath[int(path)] != nullptr;
 }
 
 // Reserves the result at its exact size. A large result lives in pages of its own that
@@ -57,8 +89,8 @@ void ReserveExactly(std::string& out, std::size_t size) {
 #if defined(MADV_POPULATE_WRITE)
         // The two ends, up to 2 MB together, fall in huge pages that the mapping only partly
         // covers, so they get small ones: in new memory, one call each maps them instead of
-        // a fault per page (5% off a 32 MB result). Memory reused from the heap is mapped
-        // already, and walking its pages again would only cost, so the last page decides.
+        // a fault per page. Memory reused from the heap is mapped already, and walking its
+        // pages again would only cost, so the last page decides.
         constexpr std::uintptr_t kPage = 4096;
         unsigned char lastMapped = 1;
         if (end > begin &&
@@ -73,115 +105,50 @@ void ReserveExactly(std::string& out, std::size_t size) {
 #endif
 }
 
-Path BestPath() {
-#if defined(__x86_64__)
-    static const bool avx2 = avx2::Supported();
-    if (avx2) return Path::Avx2;
-#endif
-#if defined(__SSE2__)
-    return Path::Sse2;
-#else
-    return Path::Scalar;
-#endif
-}
-
-bool Available(Path path) {
-    switch (path) {
-        case Path::Scalar:
-            return true;
-        case Path::Sse2:
-#if defined(__SSE2__)
-            return true;
-#else
-            return false;
-#endif
-        case Path::Avx2:
-#if defined(__x86_64__)
-            return avx2::Supported();
-#else
-            return false;
-#endif
-    }
-    return false;
-}
-
 std::size_t CountUnits(const char* text, std::size_t n, Path path) {
     const auto* p = reinterpret_cast<const Byte*>(text);
     const Byte* end = p + n;
-#if defined(__x86_64__)
-    if (path == Path::Avx2) return avx2::CountUnits(p, end);
-#endif
-#if defined(__SSE2__)
-    if (path == Path::Sse2) return CountUnitsBlocks<Masks16>(p, end);
-#endif
-    (void)path;
-    return CountUnitsScalar(p, TextEnd(p, end));
+    return KernelsOf(path).countText(p, end);
 }
 
 std::string Encode(const char* text, std::size_t n, Path path) {
+    const Kernels& kernels = KernelsOf(path);
     const auto* p = reinterpret_cast<const Byte*>(text);
     const Byte* end = p + n;
     std::string out;
-    // A short text's hex fits the stage whole (at most four characters a byte), and its one
-    // flush allocates the result at its exact size: no count needed.
-    if (n <= kStage / 4) {
-        end = TextEnd(p, end);
-#if defined(__SSE2__)
-        if (path == Path::Sse2 || path == Path::Avx2) {
-            EncodeSse2(p, end, out);
-            return out;
-        }
-#endif
-        EncodeScalar(p, end, out);
+    if (n <= kShortText) {
+        char stage[4 * kShortText];
+        end = platform::TextEnd(p, end);
+        out.assign(stage, kernels.encode(p, end, stage, stage + sizeof stage));
         return out;
     }
-    // Counting finds the text's end too.
-#if defined(__x86_64__)
-    if (path == Path::Avx2) {
-        ReserveExactly(out, 4 * avx2::CountUnits(p, end));
-        EncodeSse2(p, end, out);
-        return out;
-    }
-#endif
-#if defined(__SSE2__)
-    if (path == Path::Sse2) {
-        ReserveExactly(out, 4 * CountUnitsBlocks<Masks16>(p, end));
-        EncodeSse2(p, end, out);
-        return out;
-    }
-#endif
-    (void)path;
-    end = TextEnd(p, end);
-    ReserveExactly(out, 4 * CountUnitsScalar(p, end));
-    EncodeScalar(p, end, out);
+    // Counting finds the text's end too; the hex is then written straight into the result.
+    // (GCC 12's library may hand the writer more room than asked for when it reallocates, so
+    // the writers below take the size they asked for, not the room they are given.)
+    const std::size_t size = 4 * kernels.countText(p, end);
+    ReserveExactly(out, size);
+    out.resize_and_overwrite(size, [&](char* o, std::size_t) {
+        kernels.encode(p, end, o, o + size);
+        return size;
+    });
     return out;
 }
 
 void AppendHex(const char* text, std::size_t n, Path path, std::string& out) {
+    const Kernels& kernels = KernelsOf(path);
     const auto* p = reinterpret_cast<const Byte*>(text);
-#if defined(__SSE2__)
-    if (path == Path::Sse2 || path == Path::Avx2) {
-        EncodeSse2(p, p + n, out);
-        return;
-    }
-#endif
-    (void)path;
-    EncodeScalar(p, p + n, out);
+    const std::size_t had = out.size();
+    const std::size_t size = had + 4 * kernels.countAll(p, p + n);
+    out.resize_and_overwrite(size, [&](char* o, std::size_t) {
+        kernels.encode(p, p + n, o + had, o + size);
+        return size;
+    });
 }
 
 std::size_t DecodeInPlace(char* hex, std::size_t n, Path path) {
     const auto* first = reinterpret_cast<const Byte*>(hex) + n % 4;
     const auto* end = reinterpret_cast<const Byte*>(hex) + n;
-    char* o = hex;
-#if defined(__x86_64__)
-    if (path == Path::Avx2) return static_cast<std::size_t>(avx2::Decode(first, end, o) - hex);
-#endif
-#if defined(__SSE2__)
-    if (path == Path::Sse2)
-        return static_cast<std::size_t>(DecodeBlocks<NoWider>(first, end, o) - hex);
-#endif
-    (void)path;
-    return static_cast<std::size_t>(DecodeScalar(first, end, o) - hex);
+    return static_cast<std::size_t>(KernelsOf(path).decode(first, end, hex) - hex);
 }
 
 std::string Decode(std::string hex, Path path) {

@@ -1,10 +1,11 @@
-// The AVX2 kernels: counting the units of text 32 bytes at a time, and reading hex sixteen
-// groups at a time. Writing text's hex stays with SSE2: on the CPUs measured, neither wider
-// ASCII blocks nor sixteen pairs per block (with a gather or with table loads) beat it. This file
-// alone is compiled for AVX2; the dispatch in GbkHex.cpp calls it only where the CPU has it.
+// The AVX2 kernels: the block masks 32 bytes at a time, and a hex reader of sixteen groups at
+// a time whose bytes are put in place by one shuffle. This file alone is compiled for AVX2;
+// GbkHex.cpp picks these kernels only where the CPU has AVX2 and BMI1.
 #include <immintrin.h>
 
+#include "GbkBlocks.h"
 #include "GbkKernels.h"
+#include "VectorSse2.h"
 
 namespace BinHexTools::gbk {
 namespace {
@@ -18,12 +19,18 @@ inline unsigned Movemask(__m256i v) {
     return unsigned(_mm256_movemask_epi8(v));
 }
 
-// The masks of 64 bytes that counting needs, 32 bytes at a time: lead-range bytes (81..FE),
-// trail bytes (40..7E, 80..FE) and zero bytes.
-struct Masks32 {
-    static __m256i Load32(const Byte* p) {
-        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    }
+inline __m256i Load32(const Byte* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+inline std::uint64_t Join(unsigned low, unsigned high) {
+    return low | std::uint64_t(high) << 32;
+}
+
+// The vector wrapper of GbkBlocks.h at AVX2's width. Widening ASCII stays at SSE2's: its
+// stores, not its shuffles, set its pace.
+struct Avx2 {
+    static void Prefetch(const Byte* p) { PrefetchAhead(p); }
     static unsigned LeadRange32(__m256i v) {
         const __m256i t = Flip32(v);
         return Movemask(_mm256_and_si256(_mm256_cmpgt_epi8(t, _mm256_setzero_si256()),
@@ -35,30 +42,53 @@ struct Masks32 {
                                                  _mm256_cmpgt_epi8(_mm256_set1_epi8(0x7F), t));
         return Movemask(_mm256_andnot_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x7F)), inRange));
     }
+    static std::uint64_t High(const Byte* p) {
+        return Join(Movemask(Load32(p)), Movemask(Load32(p + 32)));
+    }
     static std::uint64_t LeadRange(const Byte* p) {
-        return LeadRange32(Load32(p)) | std::uint64_t(LeadRange32(Load32(p + 32))) << 32;
+        return Join(LeadRange32(Load32(p)), LeadRange32(Load32(p + 32)));
     }
     static std::uint64_t Trail(const Byte* p) {
-        return Trail32(Load32(p)) | std::uint64_t(Trail32(Load32(p + 32))) << 32;
+        return Join(Trail32(Load32(p)), Trail32(Load32(p + 32)));
     }
     static bool AnyZero(const Byte* p) {
         const __m256i least = _mm256_min_epu8(Load32(p), Load32(p + 32));
         return Movemask(_mm256_cmpeq_epi8(least, _mm256_setzero_si256())) != 0;
     }
+    static void AsciiHex16(const Byte* p, char* o) { Sse2::AsciiHex16(p, o); }
+    static void AsciiHex64(const Byte* p, char* o) { Sse2::AsciiHex64(p, o); }
 };
 
+// For each set of single-byte units among eight (bit g for unit g), the shuffle that keeps
+// the bytes of eight table entries that belong to the text: both bytes of a pair, the second
+// byte of a single byte. 0x80 clears the lanes past the last byte kept.
+struct SqueezeTable {
+    alignas(16) std::uint8_t control[256][16];
+    constexpr SqueezeTable() : control{} {
+        for (unsigned singles = 0; singles < 256; ++singles) {
+            unsigned n = 0;
+            for (unsigned g = 0; g < 8; ++g) {
+                if (((singles >> g) & 1) == 0) control[singles][n++] = std::uint8_t(2 * g);
+                control[singles][n++] = std::uint8_t(2 * g + 1);
+            }
+            while (n < 16)
+                control[singles][n++] = 0x80;
+        }
+    }
+};
+constexpr SqueezeTable kSqueeze;
+
 // A value the compiler must treat as unknown, so that it keeps a constant in a register
-// instead of building it again inside the loop (three instructions for each, every time).
+// instead of building it again inside the loop.
 inline __m256i Opaque(__m256i v) {
     asm("" : "+x"(v));
     return v;
 }
 
-// Decoding sixteen or eight groups of hex at a time. The constants are made once per call of
-// the loops.
-class Avx2 {
+// The hex reader of DecodeBlocks at AVX2's width. The constants are made once per call.
+class Avx2Hex {
   public:
-    Avx2()
+    Avx2Hex()
         : nibble_(Opaque(_mm256_set1_epi8(0x0F))),
           highClass_(Opaque(Lanes(0, 0, 0, kDigit, kLetter, 0, kLetter, 0))),
           lowClass_(Opaque(_mm256_setr_epi8(kDigit, kBoth, kBoth, kBoth, kBoth, kBoth, kBoth,
@@ -69,7 +99,7 @@ class Avx2 {
           digitWeights_(Opaque(_mm256_set1_epi16(0x0110))),
           byteWeights_(Opaque(_mm256_set1_epi32(0x00010100))),
           asciiEnd_(Opaque(_mm256_set1_epi32(0x80))),
-          unitBytes_(UnitBytesLeadFirst()) {
+          unitBytes_(UnitBytes()) {
         for (std::size_t r = 0; r < std::size(kWholePairRanges); ++r) {
             // u + (2^31 - first) is below INT_MIN + (last - first + 1), as a signed number,
             // exactly when first <= u <= last: one add and one compare per range.
@@ -80,68 +110,79 @@ class Avx2 {
         }
     }
 
+    static void Prefetch(const Byte* p) { PrefetchAhead(p); }
+
     // Sixteen groups with one test of the digits; sixteen ASCII units are packed at once.
-    bool Decode64(const Byte* p, char*& o) const {
+    char* Decode64(const Byte* p, char* o) const {
         __m256i first, second;
         const __m256i invalid = _mm256_or_si256(Values32(p, first), Values32(p + 32, second));
-        if (!_mm256_testz_si256(invalid, invalid)) return false;
+        if (!_mm256_testz_si256(invalid, invalid)) return Decode32(p + 32, Decode32(p, o));
         first = Units(first);
         second = Units(second);
-        const unsigned ascii = AsciiMask8(first), asciiSecond = AsciiMask8(second);
-        if ((ascii & asciiSecond) == 0xFF) {
+        if ((AsciiMask8(first) & AsciiMask8(second)) == 0xFF) {
             // Units 0-3 8-11 4-7 12-15 as words, put in order, then as bytes.
             const __m256i words =
                 _mm256_permute4x64_epi64(_mm256_packus_epi32(first, second), 0xD8);
             const __m256i bytes = _mm256_packus_epi16(words, words);
             _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(bytes));
             _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 8), _mm256_extracti128_si256(bytes, 1));
-            o += 16;
-            return true;
+            return o + 16;
         }
-        o = PutEight(first, ascii, o);
-        o = PutEight(second, asciiSecond, o);
-        return true;
+        return PutEight(second, PutEight(first, o));
     }
 
-    bool Decode32(const Byte* p, char*& o) const {
-        __m256i units;
-        if (!ReadGroups32(p, units)) return false;
-        o = PutEight(units, AsciiMask8(units), o);
-        return true;
-    }
+    char* Decode16(const Byte* p, char* o) const { return DecodeSixteen(p, unitBytes_, o); }
 
   private:
-    // The bytes of eight units, `ascii` marking those below 80.
-    char* PutEight(__m256i units, unsigned ascii, char* o) const {
-        if (ascii == 0xFF) {
-            const __m256i words = _mm256_packus_epi32(units, units);
-            const __m256i bytes = _mm256_packus_epi16(words, words);
-            const std::uint32_t low = std::uint32_t(_mm256_extract_epi32(bytes, 0));
-            const std::uint32_t high = std::uint32_t(_mm256_extract_epi32(bytes, 4));
-            std::memcpy(o, &low, 4);
-            std::memcpy(o + 4, &high, 4);
-            return o + 8;
-        }
+    char* Decode32(const Byte* p, char* o) const {
+        __m256i values;
+        const __m256i invalid = Values32(p, values);
+        if (!_mm256_testz_si256(invalid, invalid))
+            return DecodeSixteen(p + 16, unitBytes_, DecodeSixteen(p, unitBytes_, o));
+        return PutEight(Units(values), o);
+    }
+
+    // The bytes of eight units: eight table loads, four entries put together per 64-bit
+    // register, and one shuffle that squeezes out the empty first byte of each single byte.
+    // Which units are single bytes is known from the units themselves when they are ASCII or
+    // in kWholePairRanges, as they nearly always are, so that the shuffle and the next write's
+    // place wait for no table load; otherwise the loaded entries tell. Writes 16 bytes at o,
+    // of which the first 8 to 16 are kept; a caller has read the 32 characters of hex that
+    // those 16 bytes may cover.
+    char* PutEight(__m256i units, char* o) const {
+        const unsigned ascii = AsciiMask8(units);
+        const bool known = (ascii | PairMask8(units)) == 0xFF;
         alignas(32) std::uint32_t u[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(u), units);
         // Read back from memory: the loads go to the load ports, where taking each lane out
-        // of the register would queue on the one shuffle port.
+        // of the register would queue on the shuffle port.
         asm("" : "+m"(u));
-        const unsigned pairs = PairMask8(units);
-        if (pairs == 0xFF) {
-            // Eight table loads (on the CPUs measured, a gather is slower than these), lead
-            // first, put together as two words.
-            for (int half = 0; half < 8; half += 4, o += 8) {
-                std::uint64_t word = 0;
-                for (int g = 0; g < 4; ++g) {
-                    word |= std::uint64_t(unitBytes_[u[half + g]]) << (16 * g);
-                }
-                std::memcpy(o, &word, 8);
-            }
-            return o;
+        std::uint64_t word[2] = {0, 0};
+        for (int half = 0; half < 2; ++half) {
+            for (int g = 0; g < 4; ++g)
+                word[half] |= std::uint64_t(unitBytes_[u[4 * half + g]]) << (16 * g);
         }
-        return PutKnownLengths<8>(u, PairsOf(u, pairs, ~(pairs | ascii) & 0xFF, unitBytes_),
-                                  unitBytes_, o);
+        const __m128i entries = _mm_set_epi64x(std::int64_t(word[1]), std::int64_t(word[0]));
+        unsigned singles = ascii;
+        if (!known) {
+            const __m128i firstBytes = _mm_and_si128(entries, _mm_set1_epi16(0x00FF));
+            const __m128i single = _mm_cmpeq_epi16(firstBytes, _mm_setzero_si128());
+            singles = unsigned(_mm_movemask_epi8(_mm_packs_epi16(single, _mm_setzero_si128())));
+        }
+        const __m128i control =
+            _mm_load_si128(reinterpret_cast<const __m128i*>(kSqueeze.control[singles]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(entries, control));
+        return o + 16 - std::popcount(singles);
+    }
+
+    // Units in kWholePairRanges.
+    unsigned PairMask8(__m256i units) const {
+        __m256i in = _mm256_setzero_si256();
+        for (std::size_t r = 0; r < std::size(kWholePairRanges); ++r) {
+            const __m256i biased = _mm256_add_epi32(units, toSigned_[r]);
+            in = _mm256_or_si256(in, _mm256_cmpgt_epi32(signedEnd_[r], biased));
+        }
+        return unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(in)));
     }
 
     static constexpr char kDigit = 1, kLetter = 2, kBoth = kDigit | kLetter;
@@ -152,20 +193,11 @@ class Avx2 {
                                 b3, b4, b5, b6, b7, 0, 0, 0, 0, 0, 0, 0, 0);
     }
 
-    // Eight groups of four characters: sets `units` and returns true when all 32 are hex
-    // digits. Each character is classified by its two nibbles through small tables: the
-    // high nibble says digit (3) or letter (4 or 6), the low one which of those it can be.
-    bool ReadGroups32(const Byte* p, __m256i& units) const {
-        __m256i values;
-        const __m256i invalid = Values32(p, values);
-        if (!_mm256_testz_si256(invalid, invalid)) return false;
-        units = Units(values);
-        return true;
-    }
-
     // The digit values of 32 characters; returns a mask of those that are not hex digits.
+    // Each character is classified by its two nibbles through small tables: the high nibble
+    // says digit (3) or letter (4 or 6), the low one which of those it can be.
     __m256i Values32(const Byte* p, __m256i& values) const {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i v = Load32(p);
         const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble_);
         const __m256i low = _mm256_and_si256(v, nibble_);
         const __m256i classes = _mm256_and_si256(_mm256_shuffle_epi8(highClass_, high),
@@ -180,16 +212,6 @@ class Avx2 {
         return _mm256_madd_epi16(_mm256_maddubs_epi16(values, digitWeights_), byteWeights_);
     }
 
-    // Units in kWholePairRanges.
-    unsigned PairMask8(__m256i units) const {
-        __m256i in = _mm256_setzero_si256();
-        for (std::size_t r = 0; r < std::size(kWholePairRanges); ++r) {
-            const __m256i biased = _mm256_add_epi32(units, toSigned_[r]);
-            in = _mm256_or_si256(in, _mm256_cmpgt_epi32(signedEnd_[r], biased));
-        }
-        return unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(in)));
-    }
-
     unsigned AsciiMask8(__m256i units) const {
         return unsigned(
             _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(asciiEnd_, units))));
@@ -202,19 +224,11 @@ class Avx2 {
 
 }  // namespace
 
-namespace avx2 {
+const Kernels kAvx2Kernels = {
+    [](const Byte* p, const Byte*& end) { return CountUnitsBlocks<Avx2, true>(p, end); },
+    [](const Byte* p, const Byte* end) { return CountUnitsBlocks<Avx2, false>(p, end); },
+    EncodeBlocks<Avx2>,
+    DecodeBlocks<Avx2Hex>,
+};
 
-bool Supported() {
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-}
-
-std::size_t CountUnits(const unsigned char* p, const unsigned char*& end) {
-    return CountUnitsBlocks<Masks32>(p, end);
-}
-
-char* Decode(const unsigned char* p, const unsigned char* end, char* o) {
-    return DecodeBlocks<Avx2>(p, end, o);
-}
-
-}  // namespace avx2
 }  // namespace BinHexTools::gbk

@@ -42,10 +42,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::size_t n = text.find('\0') == std::string::npos ? size : text.find('\0');
     namespace gbk = BinHexTools::gbk;
+    // Zero bytes included, each path appends the same hex.
+    std::string all = "X";
+    gbk::AppendHex(text.data(), size, gbk::Path::Scalar, all);
+    Check(all.compare(0, 1 + hex.size(), "X" + hex) == 0);
     for (gbk::Path path : {gbk::Path::Scalar, gbk::Path::Sse2, gbk::Path::Avx2}) {
         if (!gbk::Available(path)) continue;
         Check(gbk::Encode(text.data(), n, path) == hex);
         Check(gbk::CountUnits(text.data(), n, path) * 4 == hex.size());
+        std::string appended = "X";
+        gbk::AppendHex(text.data(), size, path, appended);
+        Check(appended == all);
     }
     if (IsValidGbk(text)) Check(BinHexTools::UnicodeHexToStr(hex) == text);
     return 0;

@@ -204,6 +204,73 @@ TEST(FastPaths, EveryByteAtEveryPositionOfABlock) {
     }
 }
 
+// Above 4 KB the hex is counted first and written in place into a result of exactly its
+// size, so the block kernels' last blocks and the scalar tail meet the end of the result:
+// every length over two blocks past that line, against the reference.
+TEST(FastPaths, EncodeInPlaceAtEveryLengthAcrossTheLastBlocks) {
+    std::mt19937 rng(22);
+    for (std::size_t n = 4090; n <= 4096 + 140; ++n) {
+        for (const std::string& text : {HardText(rng, n), AsciiRuns(rng, n)}) {
+            const std::string expected = reference::StrToUnicodeHex(text);
+            for (Path path : kPaths) {
+                ASSERT_EQ(gbk::Encode(text.data(), n, path), expected) << int(path) << " " << n;
+            }
+        }
+    }
+}
+
+// AppendHex takes a zero byte as a character ("0000") and appends: the hex of the pieces
+// between zero bytes, each ended by "0000", after what the string held. Every length around
+// the block kernels' 64-byte blocks and their 16-byte quarters, and long texts.
+TEST(FastPaths, AppendHexEncodesZeroBytesAndAppends) {
+    std::mt19937 rng(20);
+    std::vector<std::size_t> lengths;
+    for (std::size_t n = 0; n <= 300; ++n)
+        lengths.push_back(n);
+    for (std::size_t n : {4095u, 4096u, 4097u, 70000u})
+        lengths.push_back(n);
+    for (std::size_t n : lengths) {
+        std::string text = HardText(rng, n);
+        for (char& c : text) {
+            if (rng() % 40 == 0) c = '\0';
+        }
+        std::string expected = "0041";
+        std::size_t from = 0;
+        for (std::size_t zero; (zero = text.find('\0', from)) != std::string::npos; from = zero + 1)
+            expected += reference::StrToUnicodeHex(text.substr(from, zero - from)) + "0000";
+        expected += reference::StrToUnicodeHex(text.substr(from));
+        for (Path path : kPaths) {
+            std::string out = "0041";
+            gbk::AppendHex(text.data(), n, path, out);
+            ASSERT_EQ(out, expected) << int(path) << " " << testing::PrintToString(text);
+        }
+    }
+}
+
+// Mixed text of every kind of 16 bytes (pairs aligned or not, ASCII, lone leads) in every
+// order, so that the block encoder takes each of its ways from each of the others.
+TEST(FastPaths, EncodeBlocksOfEveryKindInAnyOrder) {
+    std::mt19937 rng(21);
+    const std::string pieces[] = {
+        "\xC4\xE3\xBA\xC3\xC4\xE3\xBA\xC3\xC4\xE3\xBA\xC3\xC4\xE3\xBA\xC3",
+        "abcdefghijklmnop",
+        "\n",
+        "\x81",
+        "\xA3\xAC",
+        "\x80\xFF",
+        "\x81\x40"};
+    for (int round = 0; round < 400; ++round) {
+        std::string text;
+        while (text.size() < 600)
+            text += pieces[rng() % std::size(pieces)];
+        const std::string expected = reference::StrToUnicodeHex(text);
+        for (Path path : kPaths) {
+            ASSERT_EQ(gbk::Encode(text.data(), text.size(), path), expected)
+                << int(path) << " " << testing::PrintToString(text);
+        }
+    }
+}
+
 // Long inputs cross the output buffer's flushes many times.
 TEST(FastPaths, LongInputsAgree) {
     std::mt19937 rng(18);

@@ -1,0 +1,50 @@
+// The hot paths for code page 936: text to hex and hex to text, in a portable scalar form,
+// an SSE2 form and an AVX2 form that give the same bytes.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace BinHexTools::gbk_main {
+
+enum class Path { Scalar, Sse2, Avx2 };
+
+// Ranges of units that code page 936 holds in full, each unit as a lead/trail pair, so that
+// reading hex takes their lengths without the table: the CJK Unified Ideographs, the
+// full-width forms (，！？；：…), the first ideographic punctuation (　、。) and the double
+// quotation marks (“”), the punctuation of nearly every Chinese sentence. Each range costs
+// every block of hex two vector operations.
+struct UnitRange {
+    char16_t first, last;
+};
+inline constexpr UnitRange kWholePairRanges[] = {
+    {0x4E00, 0x9FA5}, {0xFF01, 0xFF5E}, {0x3000, 0x3002}, {0x201C, 0x201D}};
+
+// The fastest path this machine runs, and whether it runs a given one (AVX2 is checked
+// at run time).
+Path BestPath();
+bool Available(Path path);
+
+// Units in the UTF-16 form of a code page 936 text: the exact size that Encode reserves. A
+// zero byte ends a text.
+std::size_t CountUnits(const char* text, std::size_t n, Path path);
+
+// The hex of a code page 936 text, which ends at its first zero byte if it has one.
+std::string Encode(const char* text, std::size_t n, Path path);
+
+// Appends the hex of every character of a code page 936 text to out, zero bytes
+// included ("0000"): the caller decides where a text ends.
+void AppendHex(const char* text, std::size_t n, Path path, std::string& out);
+
+// Reserves a result at its exact size, asking for huge pages where it is large.
+void ReserveExactly(std::string& out, std::size_t size);
+
+// The code page 936 text of the hex groups in hex[0, n), counted from the end, written over
+// the hex from its start: a group of four characters gives at most two bytes, so writing
+// never overtakes reading. Returns the number of bytes.
+std::size_t DecodeInPlace(char* hex, std::size_t n, Path path);
+
+// The same, in the argument's own buffer: the result keeps its capacity.
+std::string Decode(std::string hex, Path path);
+
+}  // namespace BinHexTools::gbk_main

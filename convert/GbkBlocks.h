@@ -1,0 +1,192 @@
+// The block algorithms for code page 936, written once over a vector wrapper V that gives the
+// masks of 64 bytes (see VectorSse2.h for what it provides). Internal linkage, so that each
+// file compiles them for its own instruction set. Internal: for convert/ only.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "GbkScalar.h"
+#include "GbkTables.h"
+#include "platform/codepage/NarrowText.h"
+
+namespace BinHexTools::gbk {
+namespace {
+
+// Which bytes of a block end a pair, from its lead-range bytes (81..FE) and which bytes are
+// followed by a trail, with what the block before left in three bits.
+//
+// No decoding is needed for that. Lead-range bytes come in runs that pair up from the run's
+// first byte, since a byte outside 81..FE always ends a character: in a run that starts at an
+// even position the leads are the even positions, otherwise the odd ones. A lead makes a pair
+// when the byte after it is a trail.
+class PairRuns {
+  public:
+    // The leads of the block that make a pair.
+    std::uint64_t Leads(std::uint64_t leadRange, std::uint64_t nextIsTrail) {
+        constexpr std::uint64_t kEven = 0x5555555555555555u;
+        const std::uint64_t starts = leadRange & ~(leadRange << 1 | inRun_);
+        const std::uint64_t flood = (starts & kEven) | (inRun_ & runEven_ & leadRange);
+        // Adding a run's first bit carries through the run and clears it.
+        const std::uint64_t evenRuns = leadRange & ~(leadRange + flood);
+        const std::uint64_t leads = (evenRuns & kEven) | (leadRange & ~evenRuns & ~kEven);
+        const std::uint64_t paired = leads & nextIsTrail;
+        inRun_ = leadRange >> 63;
+        runEven_ = evenRuns >> 63;
+        carried_ = paired >> 63;
+        return paired;
+    }
+    // A block without lead-range bytes.
+    void Clear() { inRun_ = runEven_ = carried_ = 0; }
+    // 1 when the next block's first byte is the trail of a pair that started in this one.
+    std::uint64_t Carried() const { return carried_; }
+
+  private:
+    std::uint64_t inRun_ = 0;    // the block's last byte is in a lead-range run
+    std::uint64_t runEven_ = 0;  // and that run started at an even position
+    std::uint64_t carried_ = 0;
+};
+
+// Units of [begin, end). With StopAtText, a zero byte ends the text and `end` becomes that
+// byte; without, a zero byte is a character like any other. A zero byte is never a lead or a
+// trail, so a block with one counts as it is. Units are bytes less pairs.
+template <class V, bool StopAtText>
+std::size_t CountUnitsBlocks(const Byte* const begin, const Byte*& end) {
+    const Byte* p = begin;
+    std::size_t pairs = 0;
+    PairRuns runs;
+    while (end - p > 64) {
+        V::Prefetch(p);
+        if (StopAtText && V::AnyZero(p)) break;
+        const std::uint64_t leadRange = V::LeadRange(p);
+        if (leadRange == 0) {  // the most likely block in ASCII text
+            runs.Clear();
+            p += 64;
+            continue;
+        }
+        pairs += static_cast<std::size_t>(std::popcount(runs.Leads(leadRange, V::Trail(p + 1))));
+        p += 64;
+    }
+    if (StopAtText) end = platform::TextEnd(p, end);
+    const Byte* rest = p + runs.Carried();
+    return static_cast<std::size_t>(rest - begin) - pairs + CountUnitsScalar(rest, end);
+}
+
+// Writes the digits of the character at the lowest set bit of `starts` at o, from the table,
+// and clears that bit. Past the last start the index is the word at p + 15, and the digits
+// written are junk for a later write to cover: the bit 15 keeps the count of trailing zeros
+// defined without a test for zero, which would be a branch per character.
+inline void PutStart(const Byte* p, const std::uint32_t* charHex, unsigned& starts, char* o) {
+    const unsigned at = unsigned(__builtin_ctz(starts | 0x8000u));
+    starts &= starts - 1;
+    const std::uint32_t digits = charHex[CharIndex(p + at)];
+    std::memcpy(o, &digits, 4);
+}
+
+template <unsigned... K>
+inline void PutStarts(const Byte* p, const std::uint32_t* charHex, unsigned& starts, char* o,
+                      std::integer_sequence<unsigned, K...>) {
+    (PutStart(p, charHex, starts, o + 4 * K), ...);
+}
+
+// The characters that start in 16 bytes: 8 to 16 of them. The first eight are written
+// whatever the bytes hold, the rest four at a time, each four after a branch on the count,
+// which in most text goes the same way from one quarter to the next. Returns where the next
+// character's digits go. (Writing more at once only costs: the table loads and the stores
+// set the pace, and junk costs as much as digits.)
+constexpr unsigned kFixedStarts = 8;
+inline char* PutSixteen(const Byte* p, const std::uint32_t* charHex, unsigned starts, char* o) {
+    const unsigned count = unsigned(std::popcount(starts));
+    PutStarts(p, charHex, starts, o, std::make_integer_sequence<unsigned, kFixedStarts>());
+    if (count > 8) PutStarts(p, charHex, starts, o + 32, std::make_integer_sequence<unsigned, 4>());
+    if (count > 12)
+        PutStarts(p, charHex, starts, o + 48, std::make_integer_sequence<unsigned, 4>());
+    return o + 4 * count;
+}
+
+// N characters that start at p, p + 2, ... p + 2N - 2.
+template <unsigned N>
+inline void PutEveryOther(const Byte* p, const std::uint32_t* charHex, char* o) {
+#pragma GCC unroll 32
+    for (unsigned k = 0; k < N; ++k) {
+        const std::uint32_t digits = charHex[CharIndex(p + 2 * k)];
+        std::memcpy(o + 4 * k, &digits, 4);
+    }
+}
+
+// The hex of every character of [p, end) at o, whose room ends at oEnd, at or after the end
+// of the hex. Returns the end of the hex.
+//
+// One pass over blocks of 64 bytes, with no branch per character: the block's character
+// starts are every byte that is not the trail of a pair, each start's word is its table
+// index, and each 16 bytes write the digits of a fixed number of starts, taken from the mask
+// of starts in four chains that do not wait for each other. Where the starts fall on every
+// other byte, as in a block of 32 whole pairs (the usual block of Chinese text) or in 16 bytes
+// of eight, they are taken at fixed places, and ASCII is widened by the vectors, 64 or 16
+// bytes at a time. A block may write up to 256 bytes and read 66, so the last
+// ones go to the scalar step.
+template <class V>
+char* EncodeBlocks(const Byte* p, const Byte* end, char* o, const char* oEnd) {
+    constexpr std::uint64_t kEven = 0x5555555555555555u;
+    const std::uint32_t* charHex = CharHex();
+    PairRuns runs;
+    while (end - p >= 66 && oEnd - o >= 256) {
+        V::Prefetch(p);
+        const std::uint64_t carriedIn = runs.Carried();
+        const std::uint64_t high = V::High(p);
+        if ((high | carriedIn) == 0) {
+            V::AsciiHex64(p, o);
+            runs.Clear();
+            p += 64;
+            o += 256;
+            continue;
+        }
+        const std::uint64_t paired = runs.Leads(V::LeadRange(p), V::Trail(p + 1));
+        const std::uint64_t starts = ~(paired << 1 | carriedIn);
+        if (paired == kEven << carriedIn) {
+            PutEveryOther<32>(p + carriedIn, charHex, o);
+            o += 128;
+        } else {
+            // Sixteen bytes below 80 that do not begin with a trail: sixteen ASCII characters.
+            const std::uint64_t notAscii = high | ~starts;
+            for (unsigned q = 0; q < 64; q += 16) {
+                const unsigned quarter = unsigned(starts >> q) & 0xFFFF;
+                if (((notAscii >> q) & 0xFFFF) == 0) {
+                    V::AsciiHex16(p + q, o);
+                    o += 64;
+                } else if (quarter == 0x5555 || quarter == 0xAAAA) {
+                    // Eight characters at every other byte.
+                    PutEveryOther<8>(p + q + ((quarter >> 1) & 1), charHex, o);
+                    o += 32;
+                } else {
+                    o = PutSixteen(p + q, charHex, quarter, o);
+                }
+            }
+        }
+        p += 64;
+    }
+    // A pair that the last block began was written whole.
+    return EncodeScalar(p + runs.Carried(), end, o);
+}
+
+// Hex groups [p, end) decoded over themselves from o, through a reader R that takes 64 or 16
+// characters at a time and leaves groups that are not all hex digits to the scalar reader.
+// Each step reads its characters before it writes, and writes at most half as many bytes as
+// it reads, behind them.
+template <class R>
+char* DecodeBlocks(const Byte* p, const Byte* end, char* o) {
+    const R reader;
+    for (; end - p >= 64; p += 64) {
+        R::Prefetch(p);
+        o = reader.Decode64(p, o);
+    }
+    for (; end - p >= 16; p += 16)
+        o = reader.Decode16(p, o);
+    return DecodeScalar(p, end, o);
+}
+
+}  // namespace
+}  // namespace BinHexTools::gbk

@@ -1,0 +1,15 @@
+// The SSE2 kernels, which every x86-64 CPU runs.
+#include "GbkBlocks.h"
+#include "GbkKernels.h"
+#include "VectorSse2.h"
+
+namespace BinHexTools::gbk {
+
+const Kernels kSse2Kernels = {
+    [](const Byte* p, const Byte*& end) { return CountUnitsBlocks<Sse2, true>(p, end); },
+    [](const Byte* p, const Byte* end) { return CountUnitsBlocks<Sse2, false>(p, end); },
+    EncodeBlocks<Sse2>,
+    DecodeBlocks<Sse2Hex>,
+};
+
+}  // namespace BinHexTools::gbk

@@ -1,0 +1,214 @@
+// SSE2 for the code page 936 kernels: the masks of 64-byte blocks and the ASCII widening
+// that GbkBlocks.h builds on, and a hex reader of sixteen characters at a time. Internal
+// linkage, so that the AVX2 file gets them in its own encoding. Internal: for convert/ only.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "GbkHex.h"
+#include "GbkScalar.h"
+#include "GbkTables.h"
+
+namespace BinHexTools::gbk {
+namespace {
+
+inline __m128i Load(const Byte* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// Asks for the input a kilobyte ahead of a loop that reads it in order: the hardware
+// prefetcher alone leaves these loops waiting on the L3 cache. A prefetch never faults, so
+// the address may lie past the end (made as an integer, since pointer arithmetic may not
+// leave the array).
+inline void PrefetchAhead(const Byte* p) {
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) + 1024),
+                 _MM_HINT_T0);
+}
+
+// Bytes as signed values of b ^ 0x80, so that signed compares order them as unsigned.
+inline __m128i Flip(__m128i v) {
+    return _mm_xor_si128(v, _mm_set1_epi8(char(0x80)));
+}
+
+// 81..FE: a lead byte.
+inline unsigned LeadMask16(__m128i v) {
+    const __m128i t = Flip(v);
+    return unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(t, _mm_setzero_si128()),
+                                                    _mm_cmpgt_epi8(_mm_set1_epi8(0x7F), t))));
+}
+
+// 40..7E and 80..FE: a trail byte.
+inline unsigned TrailMask16(__m128i v) {
+    const __m128i t = Flip(v);
+    const __m128i inRange = _mm_and_si128(_mm_cmpgt_epi8(t, _mm_set1_epi8(-65)),
+                                          _mm_cmpgt_epi8(_mm_set1_epi8(0x7F), t));
+    const __m128i del = _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F));
+    return unsigned(_mm_movemask_epi8(_mm_andnot_si128(del, inRange)));
+}
+
+inline unsigned HighMask16(__m128i v) {
+    return unsigned(_mm_movemask_epi8(v));
+}
+
+template <unsigned (*Mask)(__m128i)>
+inline std::uint64_t Mask64(const Byte* p) {
+    return std::uint64_t(Mask(Load(p))) | std::uint64_t(Mask(Load(p + 16))) << 16 |
+           std::uint64_t(Mask(Load(p + 32))) << 32 | std::uint64_t(Mask(Load(p + 48))) << 48;
+}
+
+inline __m128i HexDigits(__m128i nibbles) {
+    const __m128i letter =
+        _mm_and_si128(_mm_cmpgt_epi8(nibbles, _mm_set1_epi8(9)), _mm_set1_epi8(7));
+    return _mm_add_epi8(_mm_add_epi8(nibbles, _mm_set1_epi8('0')), letter);
+}
+
+// Sixteen ASCII bytes as sixteen groups "00XY": 64 bytes.
+inline void PutAsciiHex16(__m128i v, char* o) {
+    const __m128i low = _mm_set1_epi8(0x0F);
+    const __m128i hi = HexDigits(_mm_and_si128(_mm_srli_epi16(v, 4), low));
+    const __m128i lo = HexDigits(_mm_and_si128(v, low));
+    const __m128i pairs0 = _mm_unpacklo_epi8(hi, lo);
+    const __m128i pairs1 = _mm_unpackhi_epi8(hi, lo);
+    const __m128i zeros = _mm_set1_epi8('0');
+    auto* out = reinterpret_cast<__m128i*>(o);
+    _mm_storeu_si128(out + 0, _mm_unpacklo_epi16(zeros, pairs0));
+    _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(zeros, pairs0));
+    _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(zeros, pairs1));
+    _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(zeros, pairs1));
+}
+
+// The vector wrapper of GbkBlocks.h at SSE2's width: masks of 64 bytes, bit i for byte i.
+struct Sse2 {
+    static void Prefetch(const Byte* p) { PrefetchAhead(p); }
+    // Bytes of 80 and above.
+    static std::uint64_t High(const Byte* p) { return Mask64<HighMask16>(p); }
+    static std::uint64_t LeadRange(const Byte* p) { return Mask64<LeadMask16>(p); }
+    static std::uint64_t Trail(const Byte* p) { return Mask64<TrailMask16>(p); }
+    static bool AnyZero(const Byte* p) {
+        const __m128i least = _mm_min_epu8(_mm_min_epu8(Load(p), Load(p + 16)),
+                                           _mm_min_epu8(Load(p + 32), Load(p + 48)));
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(least, _mm_setzero_si128())) != 0;
+    }
+    // 16 bytes below 80 as 16 groups: 64 bytes.
+    static void AsciiHex16(const Byte* p, char* o) { PutAsciiHex16(Load(p), o); }
+    // 64 bytes below 80 as 64 groups: 256 bytes.
+    static void AsciiHex64(const Byte* p, char* o) {
+        for (int i = 0; i < 4; ++i)
+            PutAsciiHex16(Load(p + 16 * i), o + 64 * i);
+    }
+};
+
+// Four groups of four characters. Sets `units` and returns true when all sixteen are hex
+// digits; a zero byte or any other character leaves the groups to the scalar reader.
+inline bool ReadGroups16(const Byte* p, __m128i& units) {
+    const __m128i v = Load(p);
+    const __m128i digit = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit);
+    const __m128i letter = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    const __m128i isLetter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(5)), letter);
+    if (_mm_movemask_epi8(_mm_or_si128(isDigit, isLetter)) != 0xFFFF) return false;
+    const __m128i nibbles =
+        _mm_or_si128(_mm_and_si128(isDigit, digit),
+                     _mm_and_si128(isLetter, _mm_add_epi8(letter, _mm_set1_epi8(10))));
+    // Nibble pairs to bytes in 16-bit lanes, then byte pairs to units in 32-bit lanes.
+    const __m128i bytes =
+        _mm_or_si128(_mm_slli_epi16(_mm_and_si128(nibbles, _mm_set1_epi16(0x00FF)), 4),
+                     _mm_srli_epi16(nibbles, 8));
+    units = _mm_or_si128(_mm_slli_epi32(_mm_and_si128(bytes, _mm_set1_epi32(0xFF)), 8),
+                         _mm_srli_epi32(bytes, 16));
+    return true;
+}
+
+// Units in kWholePairRanges: pairs, whose lengths need no table.
+inline unsigned PairMask(__m128i units) {
+    __m128i in = _mm_setzero_si128();
+    for (const UnitRange& r : kWholePairRanges) {
+        const __m128i above = _mm_cmpgt_epi32(units, _mm_set1_epi32(r.first - 1));
+        const __m128i below = _mm_cmpgt_epi32(_mm_set1_epi32(r.last + 1), units);
+        in = _mm_or_si128(in, _mm_and_si128(above, below));
+    }
+    return unsigned(_mm_movemask_ps(_mm_castsi128_ps(in)));
+}
+
+inline unsigned AsciiMask(__m128i units) {
+    return unsigned(
+        _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(_mm_set1_epi32(0x80), units))));
+}
+
+// Which units make a pair: those of the whole-pair ranges, and from the table those that
+// are neither in them nor ASCII (rare in most text).
+inline unsigned PairsOf(const std::uint32_t* u, unsigned wholePairs, unsigned others,
+                        const std::uint16_t* unitBytes) {
+    for (; others != 0; others &= others - 1) {
+        const unsigned g = unsigned(std::countr_zero(others));
+        wholePairs |= unsigned(!IsSingle(unitBytes[u[g]])) << g;
+    }
+    return wholePairs;
+}
+
+// Units known to be hex, with `two` marking those that make a pair: their bytes. Every
+// length is known before the table loads, so that no write waits for one; each write is two
+// bytes, of which a single byte's second is overwritten by the next.
+inline char* PutKnownLengths4(const std::uint32_t* u, unsigned two, const std::uint16_t* unitBytes,
+                              char* o) {
+#pragma GCC unroll 4
+    for (unsigned g = 0; g < 4; ++g) {
+        const std::uint16_t v = unitBytes[u[g]];
+        const bool pair = (two >> g) & 1;
+        const std::uint16_t bytes = pair ? v : std::uint16_t(v >> 8);
+        std::memcpy(o, &bytes, 2);
+        o += 1 + unsigned(pair);
+    }
+    return o;
+}
+
+inline char* DecodeSixteen(const Byte* p, const std::uint16_t* unitBytes, char* o) {
+    __m128i units;
+    if (!ReadGroups16(p, units)) {
+        char16_t unit;
+        for (int g = 0; g < 16; g += 4) {
+            if (ReadGroup(p + g, unit)) o = PutUnit(unit, o);
+        }
+        return o;
+    }
+    alignas(16) std::uint32_t u[4];
+    const unsigned pairs = PairMask(units);
+    if (pairs == 0xF) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(u), units);
+        for (int g = 0; g < 4; ++g, o += 2) {
+            std::memcpy(o, &unitBytes[u[g]], 2);
+        }
+        return o;
+    }
+    const unsigned ascii = AsciiMask(units);
+    if (ascii == 0xF) {
+        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(units, units), units);
+        const std::uint32_t four = std::uint32_t(_mm_cvtsi128_si32(packed));
+        std::memcpy(o, &four, 4);
+        return o + 4;
+    }
+    _mm_store_si128(reinterpret_cast<__m128i*>(u), units);
+    return PutKnownLengths4(u, PairsOf(u, pairs, ~(pairs | ascii) & 0xF, unitBytes), unitBytes, o);
+}
+
+// The hex reader of DecodeBlocks at SSE2's width.
+class Sse2Hex {
+  public:
+    static void Prefetch(const Byte* p) { PrefetchAhead(p); }
+    char* Decode64(const Byte* p, char* o) const {
+        for (int i = 0; i < 64; i += 16)
+            o = DecodeSixteen(p + i, unitBytes_, o);
+        return o;
+    }
+    char* Decode16(const Byte* p, char* o) const { return DecodeSixteen(p, unitBytes_, o); }
+
+  private:
+    const std::uint16_t* unitBytes_ = UnitBytes();
+};
+
+}  // namespace
+}  // namespace BinHexTools::gbk
