@@ -141,12 +141,19 @@ class Avx2Hex {
 
     // Sixteen groups with one test of the digits; sixteen ASCII units are packed at once.
     char* Decode64(const Byte* p, char* o) const {
+        // Whether all sixteen groups begin "00" and a digit 0..7, taken from the characters
+        // themselves, so that the branch on it resolves without waiting for the digits' values.
+        const __m256i asciiMask = _mm256_set1_epi32(0x00F8FFFF);
+        const __m256i asciiStart = _mm256_set1_epi32(0x00303030);
+        const __m256i looksAscii = _mm256_and_si256(
+            _mm256_cmpeq_epi32(_mm256_and_si256(Load32(p), asciiMask), asciiStart),
+            _mm256_cmpeq_epi32(_mm256_and_si256(Load32(p + 32), asciiMask), asciiStart));
         __m256i first, second;
         const __m256i invalid = _mm256_or_si256(Values32(p, first), Values32(p + 32, second));
         if (!_mm256_testz_si256(invalid, invalid)) return Decode32(p + 32, Decode32(p, o));
         first = Units(first);
         second = Units(second);
-        if ((AsciiMask8(first) & AsciiMask8(second)) == 0xFF) {
+        if (Movemask(looksAscii) == 0xFFFFFFFFu) {
             // Units 0-3 8-11 4-7 12-15 as words, put in order, then as bytes.
             const __m256i words =
                 _mm256_permute4x64_epi64(_mm256_packus_epi32(first, second), 0xD8);
