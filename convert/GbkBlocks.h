@@ -189,15 +189,26 @@ inline char* PutIndexed(const std::uint16_t* idx, std::size_t n, const std::uint
     return o + 4 * n;
 }
 
+// Whether the 32 characters of a block start at every other byte, from its first byte or,
+// where the block before left a pair's trail there, from its second, told from the masks
+// alone so that a branch on it does not wait for PairRuns. That holds when every byte after
+// the carried trail is in 81..FE: a lead-range run pairs up from its first byte, and one that
+// comes from the block before without a pair across the line has its leads at even places.
+// The last character may be a lone lead, whose digits the table gives all the same. Blocks
+// of pairs with trails below 81 (rare) take the general way.
+inline bool EveryOtherByte(std::uint64_t leadRange, std::uint64_t carriedIn) {
+    return (leadRange | carriedIn) == ~std::uint64_t(0);
+}
+
 // The same as EncodeBlocks, for a wrapper V that can also put the words at the character
 // starts of 8 bytes side by side (V::StartWords). Blocks that mix pairs with single bytes
 // cost a branch each in EncodeBlocks wherever the mix changes, which in real text is most
 // blocks. Here the indices of such blocks are appended to a buffer, 8 bytes at a time
 // whatever they hold, and turned into digits in one loop when the buffer fills or before a
-// block of 32 whole pairs or of 64 ASCII bytes, which keep their own faster steps.
+// block of 32 characters at every other byte or of 64 ASCII bytes, which keep their own
+// faster steps.
 template <class V>
 char* EncodeBlocksIndexed(const Byte* p, const Byte* end, char* o, const char* oEnd) {
-    constexpr std::uint64_t kEven = 0x5555555555555555u;
     // Room for the indices of 16 blocks or more and for the junk of the last 8 bytes' step.
     constexpr std::size_t kIndices = 1024;
     alignas(64) std::uint16_t idx[kIndices + 64];
@@ -219,8 +230,9 @@ char* EncodeBlocksIndexed(const Byte* p, const Byte* end, char* o, const char* o
             o += 256;
             continue;
         }
-        const std::uint64_t paired = runs.Leads(V::LeadRange(p), V::Trail(p + 1));
-        if (paired == kEven << carriedIn) {
+        const std::uint64_t leadRange = V::LeadRange(p), nextIsTrail = V::Trail(p + 1);
+        const std::uint64_t paired = runs.Leads(leadRange, nextIsTrail);
+        if (EveryOtherByte(leadRange, carriedIn)) {
             o = PutIndexed(idx, n, charHex, o);
             n = 0;
             PutEveryOther<32>(p + carriedIn, charHex, o);
