@@ -176,8 +176,9 @@ char* EncodeBlocks(const Byte* p, const Byte* end, char* o, const char* oEnd) {
 // that the loop's branch goes the same way until the last group, which may write up to seven
 // characters of junk past the end for a later write to cover. Two characters' digits are
 // stored together, which halves the stores.
-inline char* PutIndexed(const std::uint16_t* idx, std::size_t n, const std::uint32_t* charHex,
-                        char* o) {
+inline char* PutIndexed(std::uint16_t* idx, std::size_t n, const std::uint32_t* charHex, char* o) {
+    // The indices past the last may never have been written: zero is one.
+    std::memset(idx + n, 0, 16);
     for (std::size_t i = 0; i < n; i += 8) {
 #pragma GCC unroll 4
         for (unsigned k = 0; k < 8; k += 2) {
