@@ -172,6 +172,93 @@ char* EncodeBlocks(const Byte* p, const Byte* end, char* o, const char* oEnd) {
     return EncodeScalar(p + runs.Carried(), end, o);
 }
 
+// The digits of the characters whose table indices are idx[0, n), at o. Groups of eight, so
+// that the loop's branch goes the same way until the last group, which may write up to seven
+// characters of junk past the end for a later write to cover. Two characters' digits are
+// stored together, which halves the stores.
+inline char* PutIndexed(std::uint16_t* idx, std::size_t n, const std::uint32_t* charHex, char* o) {
+    // The indices past the last may never have been written: zero is one.
+    std::memset(idx + n, 0, 16);
+    for (std::size_t i = 0; i < n; i += 8) {
+#pragma GCC unroll 4
+        for (unsigned k = 0; k < 8; k += 2) {
+            const std::uint64_t digits =
+                charHex[idx[i + k]] | std::uint64_t(charHex[idx[i + k + 1]]) << 32;
+            std::memcpy(o + 4 * (i + k), &digits, 8);
+        }
+    }
+    return o + 4 * n;
+}
+
+// Whether the 32 characters of a block start at every other byte, from its first byte or,
+// where the block before left a pair's trail there, from its second, told from the masks
+// alone so that a branch on it does not wait for PairRuns. That holds when every byte after
+// the carried trail is in 81..FE: a lead-range run pairs up from its first byte, and one that
+// comes from the block before without a pair across the line has its leads at even places.
+// The last character may be a lone lead, whose digits the table gives all the same. Blocks
+// of pairs with trails below 81 (rare) take the general way.
+inline bool EveryOtherByte(std::uint64_t leadRange, std::uint64_t carriedIn) {
+    return (leadRange | carriedIn) == ~std::uint64_t(0);
+}
+
+// The same as EncodeBlocks, for a wrapper V that can also put the words at the character
+// starts of 8 bytes side by side (V::StartWords). Blocks that mix pairs with single bytes
+// cost a branch each in EncodeBlocks wherever the mix changes, which in real text is most
+// blocks. Here the indices of such blocks are appended to a buffer, 8 bytes at a time
+// whatever they hold, and turned into digits in one loop when the buffer fills or before a
+// block of 32 characters at every other byte or of 64 ASCII bytes, which keep their own
+// faster steps.
+template <class V>
+char* EncodeBlocksIndexed(const Byte* p, const Byte* end, char* o, const char* oEnd) {
+    // Room for the indices of 16 blocks or more and for the junk of the last 8 bytes' step.
+    constexpr std::size_t kIndices = 1024;
+    alignas(64) std::uint16_t idx[kIndices + 64];
+    const std::uint32_t* charHex = CharHex();
+    PairRuns runs;
+    std::size_t n = 0;
+    // A block reads 72 bytes (StartWords reads 16 at its last 8), and adds up to 256 bytes of
+    // hex to the n pending characters' and PutIndexed's junk.
+    while (end - p >= 72 && oEnd - o - 4 * std::ptrdiff_t(n) >= 256 + 32) {
+        V::Prefetch(p);
+        const std::uint64_t carriedIn = runs.Carried();
+        const std::uint64_t high = V::High(p);
+        if ((high | carriedIn) == 0) {
+            o = PutIndexed(idx, n, charHex, o);
+            n = 0;
+            V::AsciiHex64(p, o);
+            runs.Clear();
+            p += 64;
+            o += 256;
+            continue;
+        }
+        const std::uint64_t leadRange = V::LeadRange(p), nextIsTrail = V::Trail(p + 1);
+        const std::uint64_t paired = runs.Leads(leadRange, nextIsTrail);
+        if (EveryOtherByte(leadRange, carriedIn)) {
+            o = PutIndexed(idx, n, charHex, o);
+            n = 0;
+            PutEveryOther<32>(p + carriedIn, charHex, o);
+            o += 128;
+            p += 64;
+            continue;
+        }
+        const std::uint64_t starts = ~(paired << 1 | carriedIn);
+#pragma GCC unroll 8
+        for (unsigned g = 0; g < 64; g += 8) {
+            const unsigned eight = unsigned(starts >> g) & 0xFF;
+            V::StartWords(p + g, eight, idx + n);
+            n += unsigned(std::popcount(eight));
+        }
+        p += 64;
+        if (n > kIndices - 64) {
+            o = PutIndexed(idx, n, charHex, o);
+            n = 0;
+        }
+    }
+    o = PutIndexed(idx, n, charHex, o);
+    // A pair that the last block began was written whole.
+    return EncodeScalar(p + runs.Carried(), end, o);
+}
+
 // Hex groups [p, end) decoded over themselves from o, through a reader R that takes 64 or 16
 // characters at a time and leaves groups that are not all hex digits to the scalar reader.
 // Each step reads its characters before it writes, and writes at most half as many bytes as

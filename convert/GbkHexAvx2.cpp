@@ -27,6 +27,26 @@ inline std::uint64_t Join(unsigned low, unsigned high) {
     return low | std::uint64_t(high) << 32;
 }
 
+// For each set of character starts among 8 bytes (bit j for byte j), the shuffle that puts
+// the word at each start, the start's byte and the next, side by side. 0x80 clears the lanes
+// past the last start.
+struct StartWordsTable {
+    alignas(16) std::uint8_t control[256][16];
+    constexpr StartWordsTable() : control{} {
+        for (unsigned starts = 0; starts < 256; ++starts) {
+            unsigned n = 0;
+            for (unsigned j = 0; j < 8; ++j) {
+                if (((starts >> j) & 1) == 0) continue;
+                control[starts][n++] = std::uint8_t(j);
+                control[starts][n++] = std::uint8_t(j + 1);
+            }
+            while (n < 16)
+                control[starts][n++] = 0x80;
+        }
+    }
+};
+constexpr StartWordsTable kStartWords;
+
 // The vector wrapper of GbkBlocks.h at AVX2's width. Widening ASCII stays at SSE2's: its
 // stores, not its shuffles, set its pace.
 struct Avx2 {
@@ -57,6 +77,13 @@ struct Avx2 {
     }
     static void AsciiHex16(const Byte* p, char* o) { Sse2::AsciiHex16(p, o); }
     static void AsciiHex64(const Byte* p, char* o) { Sse2::AsciiHex64(p, o); }
+    // The words at the starts among the 8 bytes at p, which are table indices, side by side
+    // at to: 16 bytes, of which the first two per start are kept. Reads 16 bytes at p.
+    static void StartWords(const Byte* p, unsigned starts, std::uint16_t* to) {
+        const __m128i control =
+            _mm_load_si128(reinterpret_cast<const __m128i*>(kStartWords.control[starts]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(Load(p), control));
+    }
 };
 
 // For each set of single-byte units among eight (bit g for unit g), the shuffle that keeps
@@ -114,12 +141,19 @@ class Avx2Hex {
 
     // Sixteen groups with one test of the digits; sixteen ASCII units are packed at once.
     char* Decode64(const Byte* p, char* o) const {
+        // Whether all sixteen groups begin "00" and a digit 0..7, taken from the characters
+        // themselves, so that the branch on it resolves without waiting for the digits' values.
+        const __m256i asciiMask = _mm256_set1_epi32(0x00F8FFFF);
+        const __m256i asciiStart = _mm256_set1_epi32(0x00303030);
+        const __m256i looksAscii = _mm256_and_si256(
+            _mm256_cmpeq_epi32(_mm256_and_si256(Load32(p), asciiMask), asciiStart),
+            _mm256_cmpeq_epi32(_mm256_and_si256(Load32(p + 32), asciiMask), asciiStart));
         __m256i first, second;
         const __m256i invalid = _mm256_or_si256(Values32(p, first), Values32(p + 32, second));
         if (!_mm256_testz_si256(invalid, invalid)) return Decode32(p + 32, Decode32(p, o));
         first = Units(first);
         second = Units(second);
-        if ((AsciiMask8(first) & AsciiMask8(second)) == 0xFF) {
+        if (Movemask(looksAscii) == 0xFFFFFFFFu) {
             // Units 0-3 8-11 4-7 12-15 as words, put in order, then as bytes.
             const __m256i words =
                 _mm256_permute4x64_epi64(_mm256_packus_epi32(first, second), 0xD8);
@@ -227,7 +261,7 @@ class Avx2Hex {
 const Kernels kAvx2Kernels = {
     [](const Byte* p, const Byte*& end) { return CountUnitsBlocks<Avx2, true>(p, end); },
     [](const Byte* p, const Byte* end) { return CountUnitsBlocks<Avx2, false>(p, end); },
-    EncodeBlocks<Avx2>,
+    EncodeBlocksIndexed<Avx2>,
     DecodeBlocks<Avx2Hex>,
 };
 

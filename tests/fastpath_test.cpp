@@ -181,6 +181,10 @@ TEST(FastPaths, EveryByteAtEveryPositionOfABlock) {
     for (const char* group : {"4E2D", "9fa5", "3002", "FF0C", "0041", "00e9", "201C", "0000",
                               "5B57", "ff5e", "007F", "4e00", "3000", "2460", "0030", "8BF4"})
         hex += group;
+    std::string asciiHex;
+    for (const char* group : {"0041", "007f", "0030", "0000", "007E", "0061", "0020", "000A",
+                              "0041", "0070", "0039", "0078", "0001", "007F", "005A", "0040"})
+        asciiHex += group;
     for (unsigned at = 0; at < pairs.size(); ++at) {
         for (unsigned value = 0; value < 256; ++value) {
             std::string text = pairs;
@@ -193,12 +197,15 @@ TEST(FastPaths, EveryByteAtEveryPositionOfABlock) {
                     << int(path) << " byte " << value << " at " << at;
             }
             if (at >= hex.size()) continue;
-            std::string digits = hex;
-            digits[at] = static_cast<char>(value);
-            const std::string decoded = reference::UnicodeHexToStr(digits);
-            for (Path path : kPaths) {
-                ASSERT_EQ(gbk::Decode(digits, path), decoded)
-                    << int(path) << " byte " << value << " at " << at;
+            // The mixed groups, and sixteen ASCII groups, which a decoder may pack at once.
+            for (const std::string& block : {hex, asciiHex}) {
+                std::string digits = block;
+                digits[at] = static_cast<char>(value);
+                const std::string decoded = reference::UnicodeHexToStr(digits);
+                for (Path path : kPaths) {
+                    ASSERT_EQ(gbk::Decode(digits, path), decoded)
+                        << int(path) << " byte " << value << " at " << at;
+                }
             }
         }
     }
@@ -243,6 +250,31 @@ TEST(FastPaths, AppendHexEncodesZeroBytesAndAppends) {
             std::string out = "0041";
             gbk::AppendHex(text.data(), n, path, out);
             ASSERT_EQ(out, expected) << int(path) << " " << testing::PrintToString(text);
+        }
+    }
+}
+
+// Pairs that begin one byte into a block, the block before ending in the first byte of a
+// pair: the block's last lead pairs only if the next block begins with a trail. Every value
+// of that byte, after runs of pairs of every trail class, at every block of a longer text.
+TEST(FastPaths, PairsOneByteIntoABlockEndInAnyByte) {
+    for (const unsigned trail : {0xA1u, 0x40u, 0xFEu}) {
+        for (unsigned value = 0; value < 256; ++value) {
+            for (unsigned block = 1; block < 4; ++block) {
+                std::string text(64 * block - 1, 'a');
+                while (text.size() < 64 * block + 63) {
+                    text += '\xB0';
+                    text += static_cast<char>(trail);
+                }
+                text += '\xC4';  // the block's last byte
+                text += static_cast<char>(value);
+                text += std::string(100, 'b');
+                const std::string expected = reference::StrToUnicodeHex(text);
+                for (Path path : kPaths) {
+                    ASSERT_EQ(gbk::Encode(text.data(), text.size(), path), expected)
+                        << int(path) << " byte " << value << " block " << block;
+                }
+            }
         }
     }
 }
