@@ -118,12 +118,8 @@ const Byte* FirstIncompleteGbk(const Byte* p, const Byte* end) {
             p += 8;
         if (p == end) break;
         if (*p < 0x80) continue;
-        if (!cp936::IsLead(*p)) {  // 80 and FF stand alone
-            ++p;
-            continue;
-        }
-        if (end - p < 2 || !cp936::IsTrail(p[1])) return p;
-        p += 2;
+        if (cp936::IsIncompletePair(p, end)) return p;
+        p += cp936::IsLead(*p) ? 2 : 1;  // 80 and FF stand alone
     }
     return end;
 }
@@ -459,15 +455,17 @@ struct HexDecoderSteps {
         while (p < end) {
             if (d.digits_ == 0 && d.prefix_ == kNoPrefix && (d.bom_ == 0 || d.bom_ == 3)) {
                 // Whole groups, the usual case, without the byte-by-byte states.
+                const Byte* const groups = p;
                 while (end - p >= 4) {
                     const int a = kValues.value[p[0]], b = kValues.value[p[1]];
                     const int c = kValues.value[p[2]], e = kValues.value[p[3]];
                     if ((a | b | c | e) < 0) break;
-                    if (d.bom_ == 0 && Lenient()) d.bom_ = 3;
                     if (!Unit(static_cast<char16_t>(a << 12 | b << 8 | c << 4 | e), At(p)))
                         return false;
                     p += 4;
                 }
+                // A byte-order mark can only come first.
+                if (p != groups && d.bom_ == 0 && Lenient()) d.bom_ = 3;
                 if (p == end) break;
             }
             if (!Step(*p, At(p))) return false;
