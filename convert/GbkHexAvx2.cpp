@@ -176,8 +176,9 @@ class Avx2Hex {
         return PutEight(Units(values), o);
     }
 
-    // The bytes of eight units: eight table loads, four entries put together per 64-bit
-    // register, and one shuffle that squeezes out the empty first byte of each single byte.
+    // The bytes of eight units: eight table entries inserted into a vector straight from the
+    // table, in two chains of four so that neither waits long for the other, and one shuffle
+    // that squeezes out the empty first byte of each single byte.
     // Which units are single bytes is known from the units themselves when they are ASCII or
     // in kWholePairRanges, as they nearly always are, so that the shuffle and the next write's
     // place wait for no table load; otherwise the loaded entries tell. Writes 16 bytes at o,
@@ -191,12 +192,17 @@ class Avx2Hex {
         // Read back from memory: the loads go to the load ports, where taking each lane out
         // of the register would queue on the shuffle port.
         asm("" : "+m"(u));
-        std::uint64_t word[2] = {0, 0};
-        for (int half = 0; half < 2; ++half) {
-            for (int g = 0; g < 4; ++g)
-                word[half] |= std::uint64_t(unitBytes_[u[4 * half + g]]) << (16 * g);
-        }
-        const __m128i entries = _mm_set_epi64x(std::int64_t(word[1]), std::int64_t(word[0]));
+        // Each insert reads its entry from memory itself (PINSRW with a memory operand), which
+        // takes fewer operations than loading the entries and shifting them together.
+        __m128i low = _mm_cvtsi32_si128(unitBytes_[u[0]]);
+        __m128i high = _mm_cvtsi32_si128(unitBytes_[u[4]]);
+        low = _mm_insert_epi16(low, unitBytes_[u[1]], 1);
+        high = _mm_insert_epi16(high, unitBytes_[u[5]], 1);
+        low = _mm_insert_epi16(low, unitBytes_[u[2]], 2);
+        high = _mm_insert_epi16(high, unitBytes_[u[6]], 2);
+        low = _mm_insert_epi16(low, unitBytes_[u[3]], 3);
+        high = _mm_insert_epi16(high, unitBytes_[u[7]], 3);
+        const __m128i entries = _mm_unpacklo_epi64(low, high);
         unsigned singles = ascii;
         if (!known) {
             const __m128i firstBytes = _mm_and_si128(entries, _mm_set1_epi16(0x00FF));
