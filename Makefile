@@ -32,17 +32,18 @@ test-clang: deps
 	cmake --build $(BUILD)-clang -j $(JOBS)
 	ctest --test-dir $(BUILD)-clang --output-on-failure -j $(JOBS)
 
-# Conversion throughput next to iconv and ICU, then start-up to the first frame (offscreen,
-# and on X11 under Xvfb). Pinned to one CPU, so that every figure of a run comes from the
-# same core.
+# Conversion throughput next to iconv and ICU, ours against main's kernels in alternating
+# rounds, then start-up to the first frame (offscreen, and on X11 under Xvfb). Pinned to one
+# CPU, so that every figure of a run comes from the same core.
 bench:
 	@tools/install-deps.sh bench
 	cmake -S . -G Ninja -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DBINHEX_WERROR=ON \
 	  -DBINHEX_BUILD_BENCH=ON -DBINHEX_BUILD_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	taskset -c 0 $(BUILD)-bench/bench/conversion_bench --benchmark_min_time=0.1 \
-	  --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+	  --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \
 	  --benchmark_display_aggregates_only=true
+	taskset -c 0 $(BUILD)-bench/bench/main_ab
 	QT_LOGGING_RULES='*.warning=false' taskset -c 0 $(BUILD)-bench/bench/startup_bench \
 	  $(BUILD)-bench/bench/startup_gb2unicode $(BUILD)-bench/bench/startup_empty 30
 	QT_LOGGING_RULES='*.warning=false' xvfb-run -a -s '-screen 0 1280x1024x24' \
