@@ -4,7 +4,9 @@
 // second to the next this tells differences of a few percent, which the interleaved
 // repetitions of conversion_bench do not.
 //
-// Usage: main_ab [ROUNDS]. Rows: each corpus at 4 KB, 256 KB and 8 MB.
+// Usage: main_ab [ROUNDS [PATH]], PATH one of scalar, sse2, ssse3 and avx2, by default the
+// best this machine runs; main's kernels run the same path, or SSE2 for SSSE3, which they
+// did not have. Rows: each corpus at 4 KB, 256 KB and 8 MB.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -70,8 +72,19 @@ double Ratio(const std::vector<std::string>& inputs, int rounds, Call call) {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 41;
-    const gbk::Path path = gbk::BestPath();
-    const gbk_main::Path mainPath = gbk_main::BestPath();
+    const std::string name = argc > 2 ? argv[2] : "";
+    const gbk::Path path = name == "scalar"  ? gbk::Path::Scalar
+                           : name == "sse2"  ? gbk::Path::Sse2
+                           : name == "ssse3" ? gbk::Path::Ssse3
+                           : name == "avx2"  ? gbk::Path::Avx2
+                                             : gbk::BestPath();
+    if (!gbk::Available(path)) {
+        std::fprintf(stderr, "this machine does not run the path %s\n", name.c_str());
+        return 1;
+    }
+    const gbk_main::Path mainPath = path == gbk::Path::Scalar ? gbk_main::Path::Scalar
+                                    : path == gbk::Path::Avx2 ? gbk_main::Path::Avx2
+                                                              : gbk_main::Path::Sse2;
     std::printf("ours over main's kernels, whole calls, median of %d alternating rounds\n\n",
                 rounds);
     std::printf("| corpus  | size   | encode | decode |\n|---------|--------|-------:|-------:|\n");

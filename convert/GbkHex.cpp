@@ -1,5 +1,7 @@
 #include "GbkHex.h"
 
+#include <iterator>
+
 #include "GbkKernels.h"
 #include "GbkScalar.h"
 #include "platform/codepage/NarrowText.h"
@@ -23,6 +25,14 @@ const Kernels kScalarKernels = {
 namespace {
 
 // Compiled for the baseline, like everything in this file, so that asking runs on any CPU.
+bool HasSsse3() {
+#if defined(__x86_64__)
+    return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+#else
+    return false;
+#endif
+}
+
 bool HasAvx2() {
 #if defined(__x86_64__)
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
@@ -34,12 +44,16 @@ bool HasAvx2() {
 
 // Each path's kernels, or null where this machine cannot run them.
 struct DispatchTable {
-    const Kernels* byPath[3] = {&kScalarKernels, nullptr, nullptr};
+    const Kernels* byPath[std::size(kPaths)] = {&kScalarKernels};
     Path best = Path::Scalar;
     DispatchTable() {
 #if defined(__x86_64__)
         byPath[int(Path::Sse2)] = &kSse2Kernels;
         best = Path::Sse2;
+        if (HasSsse3()) {
+            byPath[int(Path::Ssse3)] = &kSsse3Kernels;
+            best = Path::Ssse3;
+        }
         if (HasAvx2()) {
             byPath[int(Path::Avx2)] = &kAvx2Kernels;
             best = Path::Avx2;

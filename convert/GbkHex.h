@@ -1,5 +1,5 @@
 // The hot paths for code page 936: text to hex and hex to text, in a portable scalar form,
-// an SSE2 form and an AVX2 form that give the same bytes.
+// an SSE2 form, an SSSE3 form and an AVX2 form that give the same bytes.
 #pragma once
 
 #include <cstddef>
@@ -7,7 +7,8 @@
 
 namespace BinHexTools::gbk {
 
-enum class Path { Scalar, Sse2, Avx2 };
+enum class Path { Scalar, Sse2, Ssse3, Avx2 };
+inline constexpr Path kPaths[] = {Path::Scalar, Path::Sse2, Path::Ssse3, Path::Avx2};
 
 // Ranges of units that code page 936 holds in full, each unit as a lead/trail pair, so that
 // reading hex takes their lengths without the table: the CJK Unified Ideographs, the
@@ -20,8 +21,8 @@ struct UnitRange {
 inline constexpr UnitRange kWholePairRanges[] = {
     {0x4E00, 0x9FA5}, {0xFF01, 0xFF5E}, {0x3000, 0x3002}, {0x201C, 0x201D}};
 
-// The fastest path this machine runs, and whether it runs a given one (AVX2 is checked
-// at run time).
+// The fastest path this machine runs, and whether it runs a given one (SSSE3 and AVX2 are
+// checked at run time).
 Path BestPath();
 bool Available(Path path);
 

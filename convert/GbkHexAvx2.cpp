@@ -5,7 +5,7 @@
 
 #include "GbkBlocks.h"
 #include "GbkKernels.h"
-#include "VectorSse2.h"
+#include "VectorSsse3.h"
 
 namespace BinHexTools::gbk {
 namespace {
@@ -26,26 +26,6 @@ inline __m256i Load32(const Byte* p) {
 inline std::uint64_t Join(unsigned low, unsigned high) {
     return low | std::uint64_t(high) << 32;
 }
-
-// For each set of character starts among 8 bytes (bit j for byte j), the shuffle that puts
-// the word at each start, the start's byte and the next, side by side. 0x80 clears the lanes
-// past the last start.
-struct StartWordsTable {
-    alignas(16) std::uint8_t control[256][16];
-    constexpr StartWordsTable() : control{} {
-        for (unsigned starts = 0; starts < 256; ++starts) {
-            unsigned n = 0;
-            for (unsigned j = 0; j < 8; ++j) {
-                if (((starts >> j) & 1) == 0) continue;
-                control[starts][n++] = std::uint8_t(j);
-                control[starts][n++] = std::uint8_t(j + 1);
-            }
-            while (n < 16)
-                control[starts][n++] = 0x80;
-        }
-    }
-};
-constexpr StartWordsTable kStartWords;
 
 // The vector wrapper of GbkBlocks.h at AVX2's width. Widening ASCII stays at SSE2's: its
 // stores, not its shuffles, set its pace.
@@ -77,12 +57,8 @@ struct Avx2 {
     }
     static void AsciiHex16(const Byte* p, char* o) { Sse2::AsciiHex16(p, o); }
     static void AsciiHex64(const Byte* p, char* o) { Sse2::AsciiHex64(p, o); }
-    // The words at the starts among the 8 bytes at p, which are table indices, side by side
-    // at to: 16 bytes, of which the first two per start are kept. Reads 16 bytes at p.
     static void StartWords(const Byte* p, unsigned starts, std::uint16_t* to) {
-        const __m128i control =
-            _mm_load_si128(reinterpret_cast<const __m128i*>(kStartWords.control[starts]));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(Load(p), control));
+        Ssse3::StartWords(p, starts, to);
     }
 };
 

@@ -24,7 +24,8 @@ struct Kernels {
 extern const Kernels kScalarKernels;
 #if defined(__x86_64__)
 extern const Kernels kSse2Kernels;
-extern const Kernels kAvx2Kernels;  // only where the CPU has AVX2
+extern const Kernels kSsse3Kernels;  // only where the CPU has SSSE3
+extern const Kernels kAvx2Kernels;   // only where the CPU has AVX2
 #endif
 
 }  // namespace BinHexTools::gbk

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text = BinHexTools::UnicodeHexToStr(hex);
     if (text != reference::UnicodeHexToStr(hex)) std::abort();
     namespace gbk = BinHexTools::gbk;
-    for (gbk::Path path : {gbk::Path::Scalar, gbk::Path::Sse2, gbk::Path::Avx2}) {
+    for (gbk::Path path : gbk::kPaths) {
         if (!gbk::Available(path)) continue;
         std::vector<char> buffer(hex.begin(), hex.end());
         const std::size_t n = gbk::DecodeInPlace(buffer.data(), size, path);

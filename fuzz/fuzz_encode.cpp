@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string all = "X";
     gbk::AppendHex(text.data(), size, gbk::Path::Scalar, all);
     Check(all.compare(0, 1 + hex.size(), "X" + hex) == 0);
-    for (gbk::Path path : {gbk::Path::Scalar, gbk::Path::Sse2, gbk::Path::Avx2}) {
+    for (gbk::Path path : gbk::kPaths) {
         if (!gbk::Available(path)) continue;
         Check(gbk::Encode(text.data(), n, path) == hex);
         Check(gbk::CountUnits(text.data(), n, path) * 4 == hex.size());

@@ -20,7 +20,7 @@ namespace {
 // Every path this machine runs.
 std::vector<Path> Paths() {
     std::vector<Path> paths;
-    for (Path path : {Path::Scalar, Path::Sse2, Path::Avx2}) {
+    for (Path path : gbk::kPaths) {
         if (gbk::Available(path)) paths.push_back(path);
     }
     return paths;
