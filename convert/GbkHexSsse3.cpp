@@ -1,7 +1,7 @@
 // The SSSE3 kernels: SSE2's, with the encoder that gathers the table indices of blocks that
 // mix pairs with single bytes through a byte shuffle (see EncodeBlocksIndexed). This file
 // alone is compiled for SSSE3; GbkHex.cpp picks these kernels only where the CPU has SSSE3
-// and POPCNT, as every x86-64 CPU without AVX2 made in the last fifteen years does.
+// and POPCNT, as every x86-64 CPU without AVX2 made in the last dozen years does.
 #include "GbkBlocks.h"
 #include "GbkKernels.h"
 #include "VectorSsse3.h"
