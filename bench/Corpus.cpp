@@ -72,6 +72,16 @@ std::size_t BoundaryAtOrAfter(const std::string& text, std::size_t at) {
     return i;
 }
 
+std::vector<std::string> Slices(const std::string& whole, std::size_t size, std::size_t count) {
+    std::vector<std::string> slices;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t from = BoundaryAtOrAfter(whole, i * (whole.size() - 2 * size) / count);
+        const std::size_t to = BoundaryAtOrAfter(whole, from + size);
+        slices.push_back(whole.substr(from, to - from));
+    }
+    return slices;
+}
+
 std::string Text(Kind kind, std::size_t bytes) {
     if (kind == Kind::Real) {
 #if defined(BINHEX_REAL_CORPUS)

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace corpus {
 
@@ -17,5 +18,10 @@ std::string Text(Kind kind, std::size_t bytes);
 
 // The end of the character that holds byte `at` of a text that starts at a boundary.
 std::size_t BoundaryAtOrAfter(const std::string& text, std::size_t at);
+
+// `count` slices of about `size` bytes from all over `whole`, evenly spaced, each cut at
+// character boundaries, so that a benchmark's calls do not let the branch predictor learn
+// one text. `whole` is at least twice `size` long.
+std::vector<std::string> Slices(const std::string& whole, std::size_t size, std::size_t count);
 
 }  // namespace corpus

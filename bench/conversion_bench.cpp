@@ -144,11 +144,8 @@ Inputs MakeInputs(Kind kind, std::size_t size) {
     const std::string whole = corpus::Text(kind, 32 * size);
     if (whole.empty()) return inputs;
     const std::string wholeHex = BinHexTools::StrToUnicodeHex(whole);
+    *inputs.texts = corpus::Slices(whole, size, kSlices);
     for (std::size_t i = 0; i < kSlices; ++i) {
-        const std::size_t from =
-            corpus::BoundaryAtOrAfter(whole, i * (whole.size() - 2 * size) / kSlices);
-        const std::size_t to = corpus::BoundaryAtOrAfter(whole, from + size);
-        inputs.texts->push_back(whole.substr(from, to - from));
         const std::size_t at = (i * (wholeHex.size() - 2 * size) / kSlices) / 4 * 4;
         inputs.hexes->push_back(wholeHex.substr(at, size / 4 * 4));
     }

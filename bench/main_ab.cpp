@@ -29,15 +29,8 @@ std::vector<std::string> Inputs(Kind kind, std::size_t size) {
     if (size > (1u << 20)) return {corpus::Text(kind, size)};
     const std::size_t count = std::max<std::size_t>(16, (1u << 20) / size);
     const std::string whole = corpus::Text(kind, std::max(32 * size, 2 * count * size));
-    std::vector<std::string> slices;
-    if (whole.empty()) return slices;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t from =
-            corpus::BoundaryAtOrAfter(whole, i * (whole.size() - 2 * size) / count);
-        const std::size_t to = corpus::BoundaryAtOrAfter(whole, from + size);
-        slices.push_back(whole.substr(from, to - from));
-    }
-    return slices;
+    if (whole.empty()) return {};
+    return corpus::Slices(whole, size, count);
 }
 
 // Seconds of one pass over the inputs with variant 0 (main) or 1 (ours). Each call gets its

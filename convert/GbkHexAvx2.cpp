@@ -27,10 +27,10 @@ inline std::uint64_t Join(unsigned low, unsigned high) {
     return low | std::uint64_t(high) << 32;
 }
 
-// The vector wrapper of GbkBlocks.h at AVX2's width. Widening ASCII stays at SSE2's: its
-// stores, not its shuffles, set its pace.
-struct Avx2 {
-    static void Prefetch(const Byte* p) { PrefetchAhead(p); }
+// The vector wrapper of GbkBlocks.h at AVX2's width: the masks of 64 bytes in two loads.
+// Widening ASCII and the start words stay at SSSE3's: their stores, not their shuffles, set
+// their pace.
+struct Avx2 : Ssse3 {
     static unsigned LeadRange32(__m256i v) {
         const __m256i t = Flip32(v);
         return Movemask(_mm256_and_si256(_mm256_cmpgt_epi8(t, _mm256_setzero_si256()),
@@ -54,11 +54,6 @@ struct Avx2 {
     static bool AnyZero(const Byte* p) {
         const __m256i least = _mm256_min_epu8(Load32(p), Load32(p + 32));
         return Movemask(_mm256_cmpeq_epi8(least, _mm256_setzero_si256())) != 0;
-    }
-    static void AsciiHex16(const Byte* p, char* o) { Sse2::AsciiHex16(p, o); }
-    static void AsciiHex64(const Byte* p, char* o) { Sse2::AsciiHex64(p, o); }
-    static void StartWords(const Byte* p, unsigned starts, std::uint16_t* to) {
-        Ssse3::StartWords(p, starts, to);
     }
 };
 
