@@ -75,15 +75,6 @@ std::string Floor(const std::string& input, std::size_t size) {
     return out;
 }
 
-// The same for a decoder that writes its result over its argument, as ours does: read the
-// input once and write `size` bytes of it once.
-std::string FloorInPlace(std::string input, std::size_t size) {
-    benchmark::DoNotOptimize(std::memchr(input.data(), 1, input.size()));
-    std::memset(input.data(), '0', size);
-    input.resize(size);
-    return input;
-}
-
 std::string BenchmarkName(const std::string& direction, Kind kind, std::size_t size,
                           const std::string& impl) {
     return direction + "/" + corpus::Name(kind) + "/" + SizeName(size) + "/" + impl;
@@ -184,7 +175,8 @@ void RegisterAll() {
             Row encodeRow{"encode", corpus::Name(kind), size};
             Row decodeRow{"decode", corpus::Name(kind), size};
             gHeap[encodeRow] = HeapOverResult(BinHexTools::StrToUnicodeHex, text);
-            gHeap[decodeRow] = HeapOverResult(BinHexTools::UnicodeHexToStr, hex);
+            gHeap[decodeRow] = HeapOverResult(
+                [](const std::string& s) { return BinHexTools::UnicodeHexToStr(s); }, hex);
             const std::size_t hexSize = BinHexTools::StrToUnicodeHex(text).size();
             const std::size_t backSize = BinHexTools::UnicodeHexToStr(hex).size();
             const auto texts = inputs.texts, hexes = inputs.hexes;
@@ -205,7 +197,7 @@ void RegisterAll() {
                 std::make_shared<std::vector<std::string>>(1, text));
             Register(
                 "decode", kind, size, "floor",
-                [backSize](std::string s) { return FloorInPlace(std::move(s), backSize); },
+                [backSize](const std::string& s) { return Floor(s, backSize); },
                 std::make_shared<std::vector<std::string>>(1, hex));
             Register(
                 "encode", kind, size, "iconv",
@@ -216,12 +208,16 @@ void RegisterAll() {
             Register(
                 "encode", kind, size, "literal",
                 [](const std::string& s) { return reference::StrToUnicodeHex(s); }, texts);
+            // The hex kept by the caller, as the peers get it, and handed over (moved).
             Register(
                 "decode", kind, size, "ours",
+                [](const std::string& s) { return BinHexTools::UnicodeHexToStr(s); }, hexes);
+            Register(
+                "decode", kind, size, "moved",
                 [](std::string s) { return BinHexTools::UnicodeHexToStr(std::move(s)); }, hexes);
             Register(
                 "decode", kind, size, "main",
-                [](std::string s) { return main::Decode(std::move(s), main::BestPath()); }, hexes);
+                [](const std::string& s) { return main::Decode(s, main::BestPath()); }, hexes);
             Register(
                 "decode", kind, size, "iconv",
                 [](const std::string& s) { return gIconv.Decode(s); }, hexes);
@@ -277,17 +273,20 @@ void PrintSummary() {
         "MB/s of input, the median of the repetitions; (x) is how many times faster ours is.\n"
         "peers: the faster of iconv and ICU, each with a table-driven hex step. main: the\n"
         "kernels as main has them (bench/main_kernels). At 256 KB each call takes the next\n"
-        "of %zu slices. floor: reading the input once and writing the result once (encoding:\n"
-        "a fresh string; decoding: over the input, as ours does). heap+ is the peak heap of\n"
-        "one call beyond its result. 8MB/256KB is the time ratio (32x the input), ours and in\n"
-        "brackets the floor's.\n\n",
+        "of %zu slices. Decoding takes hex that the caller keeps, as the peers do; moved is\n"
+        "ours given the hex to write over. floor: reading the input once and writing the\n"
+        "result once into a fresh string. heap+ is the peak heap of one call beyond its\n"
+        "result. 8MB/256KB is the time ratio (32x the input), ours and in brackets the\n"
+        "floor's.\n\n",
         kSlices);
     std::printf(
         "| direction | corpus  | size   | ours MB/s | x peers | x main | iconv MB/s | ICU MB/s "
-        "| main MB/s | floor MB/s (x)   | literal MB/s (x)  | heap+ B | 8MB/256KB (floor) |\n");
+        "| main MB/s | floor MB/s (x)   | literal MB/s (x)  | heap+ B | 8MB/256KB (floor) "
+        "| moved MB/s |\n");
     std::printf(
         "|-----------|---------|--------|----------:|--------:|-------:|-----------:|---------:"
-        "|----------:|------------------|-------------------|--------:|------------------:|\n");
+        "|----------:|------------------|-------------------|--------:|------------------:"
+        "|-----------:|\n");
     for (const char* direction : {"encode", "decode"}) {
         for (Kind kind : kKinds) {
             for (std::size_t size : kSizes) {
@@ -318,6 +317,8 @@ void PrintSummary() {
                     return std::string(cell);
                 };
                 const double fasterPeer = std::max(mbps("iconv"), mbps("icu"));
+                char moved[16] = "-";
+                if (mbps("moved") > 0) std::snprintf(moved, sizeof moved, "%.0f", mbps("moved"));
                 std::string linear = "";
                 const Row small{direction, corpus::Name(kind), kSizes[1]};
                 auto& smallFigures = gFigures[small];
@@ -331,10 +332,11 @@ void PrintSummary() {
                 }
                 std::printf(
                     "| %-9s | %-7s | %-6s | %9.0f | %7s | %6s | %10.0f | %8.0f | %9.0f | %-16s | "
-                    "%-17s | %7lld | %17s |\n",
+                    "%-17s | %7lld | %17s | %10s |\n",
                     direction, corpus::Name(kind), SizeName(size), ours, ratio(fasterPeer).c_str(),
                     ratio(mbps("main")).c_str(), mbps("iconv"), mbps("icu"), mbps("main"),
-                    peer("floor").c_str(), peer("literal").c_str(), gHeap[row], linear.c_str());
+                    peer("floor").c_str(), peer("literal").c_str(), gHeap[row], linear.c_str(),
+                    moved);
             }
         }
     }

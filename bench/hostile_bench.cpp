@@ -44,6 +44,11 @@ Measure Run(Convert convert, const std::string& input) {
     return {seconds[1], heapOver, outSize};
 }
 
+// Hex that the caller keeps.
+std::string DecodeKept(const std::string& hex) {
+    return BinHexTools::UnicodeHexToStr(hex);
+}
+
 void Row(const char* what, std::size_t inSize, const Measure& m) {
     std::printf("| %-28s | %9.1f | %9zu | %8.2f | %7.2f | %8lld |\n", what, inSize / 1048576.0,
                 m.outSize / 1048576, m.seconds * 1000, m.seconds * 1000 / (inSize / 1048576.0),
@@ -65,7 +70,7 @@ int main() {
         std::string hex = BinHexTools::StrToUnicodeHex(text);
         hex.resize(mb << 20);
         std::snprintf(label, sizeof label, "decode its hex, %zu MB", mb);
-        Row(label, hex.size(), Run(BinHexTools::UnicodeHexToStr, hex));
+        Row(label, hex.size(), Run(DecodeKept, hex));
     }
     // Every byte value, and every lead byte before every byte, over and over.
     std::string bytes, pairs;
@@ -86,6 +91,6 @@ int main() {
     Row("encode every lead + byte", allPairs.size(), Run(BinHexTools::StrToUnicodeHex, allPairs));
     Row("encode 64 MB of lead bytes", runOfLeads.size(),
         Run(BinHexTools::StrToUnicodeHex, runOfLeads));
-    Row("decode every byte value", allBytes.size(), Run(BinHexTools::UnicodeHexToStr, allBytes));
+    Row("decode every byte value", allBytes.size(), Run(DecodeKept, allBytes));
     return 0;
 }

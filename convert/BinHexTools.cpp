@@ -5,6 +5,7 @@
 
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/codepage/CodePage.h"
 #include "platform/codepage/NarrowText.h"
@@ -71,11 +72,11 @@ std::string StrToUnicodeHex(const std::string& text) {
     }
 }
 
-std::string UnicodeHexToStr(std::string hex) {
+std::string UnicodeHexToStr(const std::string& hex) {
     try {
         switch (platform::ResolveCodePage(platform::CP_ACP)) {
             case platform::CP_GBK:
-                return gbk::Decode(std::move(hex), gbk::BestPath());
+                return gbk::DecodeCopy(hex.data(), hex.size(), gbk::BestPath());
             case platform::CP_UTF8:
                 return DecodeUtf8Groups(hex);
             default:
@@ -86,6 +87,13 @@ std::string UnicodeHexToStr(std::string hex) {
     } catch (const std::length_error&) {
         return {};
     }
+}
+
+std::string UnicodeHexToStr(std::string&& hex) {
+    // Written over the hex, which allocates nothing.
+    if (platform::ResolveCodePage(platform::CP_ACP) == platform::CP_GBK)
+        return gbk::Decode(std::move(hex), gbk::BestPath());
+    return UnicodeHexToStr(std::as_const(hex));
 }
 
 }  // namespace BinHexTools

@@ -32,10 +32,14 @@ std::string StrToUnicodeHex(const std::string& text);
 // from the end; the 0 to 3 characters left at the front are ignored. A group that is not
 // hex (either case) is dropped. A zero byte inside a group ends its digits. A unit with no
 // counterpart in the code page becomes a look-alike or '?'. "0000" gives a zero byte.
-// Under code page 936 the text is written over the hex in the argument's own buffer (a
-// group gives at most two bytes), so the result needs no memory of its own: pass the hex
-// with std::move when it is no longer needed.
-std::string UnicodeHexToStr(std::string hex);
+// The hex is read once and left as it is; a long result may have room for up to two bytes
+// a group, the most that a group gives.
+std::string UnicodeHexToStr(const std::string& hex);
+
+// The same for hex that is no longer needed, a temporary or one passed with std::move. Under
+// code page 936 the text is written over the hex in the argument's own buffer (a group gives
+// at most two bytes), so the result needs no memory of its own and keeps the hex's capacity.
+std::string UnicodeHexToStr(std::string&& hex);
 
 // --- The library's API --------------------------------------------------------------------
 

@@ -77,6 +77,9 @@ const Kernels& KernelsOf(Path path) {
 // size, which costs less than counting it first: its hex, at most four bytes a byte, fits.
 constexpr std::size_t kShortText = 4096;
 
+// Hex this short is decoded on the stack, and its text copied into a result of its exact size.
+constexpr std::size_t kShortHex = 4096;
+
 }  // namespace
 
 Path BestPath() {
@@ -168,6 +171,25 @@ std::size_t DecodeInPlace(char* hex, std::size_t n, Path path) {
 std::string Decode(std::string hex, Path path) {
     hex.resize(DecodeInPlace(hex.data(), hex.size(), path));
     return hex;
+}
+
+std::string DecodeCopy(const char* hex, std::size_t n, Path path) {
+    const Kernels& kernels = KernelsOf(path);
+    const auto* first = reinterpret_cast<const Byte*>(hex) + n % 4;
+    const auto* end = reinterpret_cast<const Byte*>(hex) + n;
+    // The kernels write at most two bytes a group, junk included, wherever the bytes go.
+    const std::size_t room = (n / 4) * 2;
+    std::string out;
+    if (n <= kShortHex) {
+        char stage[kShortHex / 2];
+        out.assign(stage, kernels.decode(first, end, stage));
+        return out;
+    }
+    ReserveExactly(out, room);
+    out.resize_and_overwrite(room, [&](char* o, std::size_t) {
+        return static_cast<std::size_t>(kernels.decode(first, end, o) - o);
+    });
+    return out;
 }
 
 }  // namespace BinHexTools::gbk

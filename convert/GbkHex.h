@@ -48,4 +48,9 @@ std::size_t DecodeInPlace(char* hex, std::size_t n, Path path);
 // The same, in the argument's own buffer: the result keeps its capacity.
 std::string Decode(std::string hex, Path path);
 
+// The same into a new string, leaving the hex as it is. A short hex is decoded on the stack
+// and copied at its exact size; a longer one straight into a result with room for two bytes
+// a group, the most that a group gives, so that it is read once and allocated once.
+std::string DecodeCopy(const char* hex, std::size_t n, Path path);
+
 }  // namespace BinHexTools::gbk

@@ -6,6 +6,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 
 #include "Reference.h"
 #include "platform/codepage/CodePage.h"
@@ -98,6 +99,7 @@ TEST(UnicodeHexToStr, Cases) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(UnicodeHexToStr(c.in), c.out) << testing::PrintToString(c.in);
+        EXPECT_EQ(UnicodeHexToStr(std::string(c.in)), c.out) << testing::PrintToString(c.in);
         EXPECT_EQ(reference::UnicodeHexToStr(c.in), c.out) << testing::PrintToString(c.in);
     }
 }
@@ -189,6 +191,24 @@ TEST(Conversions, GeneratedInputsMatchTheReferences) {
     }
 }
 
+// Hex the caller keeps is only read; hex handed over, as a temporary or with std::move, may
+// be written over. Both give the same text, in both code pages, on either side of the size
+// where decoding stops going through the stack.
+TEST(Conversions, KeptAndHandedOverHexGiveTheSameText) {
+    std::mt19937 rng(5);
+    for (unsigned cp : {platform::CP_GBK, platform::CP_UTF8}) {
+        CodePageScope scope(cp);
+        for (std::size_t n : {0u, 3u, 64u, 4095u, 4096u, 4097u, 4099u, 20003u}) {
+            const std::string hex = NoisyHex(rng, n);
+            std::string kept = hex;
+            const std::string text = UnicodeHexToStr(kept);
+            EXPECT_EQ(kept, hex) << cp << " " << n;
+            EXPECT_EQ(text, reference::UnicodeHexToStr(hex)) << cp << " " << n;
+            EXPECT_EQ(UnicodeHexToStr(std::move(kept)), text) << cp << " " << n;
+        }
+    }
+}
+
 TEST(Conversions, GbkTextRoundTrips) {
     std::mt19937 rng(936);
     for (int trial = 0; trial < 2000; ++trial) {
@@ -219,6 +239,7 @@ TEST(Conversions, SeveralMegabytes) {
     ASSERT_EQ(hex.size(), 4u * 1500000);
     ASSERT_EQ(hex, reference::StrToUnicodeHex(text));
     ASSERT_EQ(UnicodeHexToStr(hex), text);
+    ASSERT_EQ(UnicodeHexToStr(std::string(hex)), text);
 
     // Groups decode on their own, so the reference may take the hex piece by piece.
     std::string noisy = NoisyHex(rng, 3000003);

@@ -1,6 +1,7 @@
 // The AVX2, SSE2 and scalar paths give the same bytes as each other and as the references, at
 // every length from 0 to 300 and every alignment from 0 to 31; the encoder's size count is
-// exact, and decoding in place touches nothing outside its hex.
+// exact, decoding in place touches nothing outside its hex, and decoding into a new result
+// leaves the hex as it is.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -158,8 +159,11 @@ TEST(FastPaths, DecodeEveryLengthAndAlignment) {
         for (std::size_t align = 0; align < 32; ++align) {
             const std::string hex = HardHex(rng, n);
             const std::string expected = reference::UnicodeHexToStr(hex);
+            const std::string placed = std::string(align, '\xA5') + hex;
             for (Path path : kPaths) {
                 ASSERT_EQ(DecodeAt(hex, align, path), expected)
+                    << int(path) << " " << testing::PrintToString(hex);
+                ASSERT_EQ(gbk::DecodeCopy(placed.data() + align, n, path), expected)
                     << int(path) << " " << testing::PrintToString(hex);
             }
         }
@@ -318,6 +322,32 @@ TEST(FastPaths, LongInputsAgree) {
             ASSERT_EQ(gbk::CountUnits(text.data(), n, path) * 4, scalar.size()) << int(path);
             ASSERT_EQ(gbk::Encode(runs.data(), n, path), runsScalar) << int(path);
             ASSERT_EQ(gbk::Decode(hex, path), decoded) << int(path);
+            ASSERT_EQ(gbk::DecodeCopy(hex.data(), n, path), decoded) << int(path);
+        }
+    }
+}
+
+// Hex longer than the stack's share is decoded straight into a result with room for two
+// bytes a group. Hex of pairs fills that room to its last byte, so a kernel writing past
+// it (its junk included) fails here under the address sanitizer. Every ending of a block:
+// ASCII, pairs, groups that are not hex, and 1 to 3 characters left at the front.
+TEST(FastPaths, DecodingIntoANewResultStaysInItsRoom) {
+    std::mt19937 rng(20);
+    for (std::size_t n = 4097; n <= 4300; ++n) {
+        for (const char* fill : {"4E2D", "0041", "4e2d0041", "3002FF0C"}) {
+            std::string hex;
+            while (hex.size() < n)
+                hex += fill;
+            hex.resize(n);
+            if (n % 7 == 0) hex[rng() % n] = 'x';
+            const std::string kept = hex;
+            const std::string expected = gbk::Decode(hex, Path::Scalar);
+            for (Path path : kPaths) {
+                const std::string text = gbk::DecodeCopy(hex.data(), n, path);
+                ASSERT_EQ(text, expected) << int(path) << " " << n << " " << fill;
+                ASSERT_LE(text.capacity(), n / 4 * 2 + 15) << int(path) << " " << n;
+            }
+            ASSERT_EQ(hex, kept);
         }
     }
 }
@@ -379,8 +409,10 @@ TEST(FastPaths, EveryUnitThroughTheBlockDecoders) {
     }
     for (const std::string* hex : {&inOrder, &amongPairs, &amongAscii}) {
         const std::string scalar = gbk::Decode(*hex, Path::Scalar);
-        for (Path path : kPaths)
+        for (Path path : kPaths) {
             ASSERT_EQ(gbk::Decode(*hex, path), scalar) << int(path);
+            ASSERT_EQ(gbk::DecodeCopy(hex->data(), hex->size(), path), scalar) << int(path);
+        }
     }
 }
 
