@@ -34,10 +34,17 @@ class PairRuns {
         const std::uint64_t evenRuns = leadRange & ~(leadRange + flood);
         const std::uint64_t leads = (evenRuns & kEven) | (leadRange & ~evenRuns & ~kEven);
         const std::uint64_t paired = leads & nextIsTrail;
+        leads_ = leads;
         inRun_ = leadRange >> 63;
         runEven_ = evenRuns >> 63;
         carried_ = paired >> 63;
         return paired;
+    }
+    // The leads of the block that make no pair: those whose next byte is not a trail. Keeps
+    // the state as Leads does.
+    std::uint64_t LoneLeads(std::uint64_t leadRange, std::uint64_t nextIsTrail) {
+        const std::uint64_t paired = Leads(leadRange, nextIsTrail);
+        return leads_ & ~paired;
     }
     // A block without lead-range bytes.
     void Clear() { inRun_ = runEven_ = carried_ = 0; }
@@ -48,7 +55,28 @@ class PairRuns {
     std::uint64_t inRun_ = 0;    // the block's last byte is in a lead-range run
     std::uint64_t runEven_ = 0;  // and that run started at an even position
     std::uint64_t carried_ = 0;
+    std::uint64_t leads_ = 0;  // the last block's leads, paired or not
 };
+
+// See Kernels::firstLoneLead. In a lead-range run every byte but the last is followed by
+// another, which is a trail, so a lone lead can only end a run.
+template <class V>
+const Byte* FirstLoneLeadBlocks(const Byte* p, const Byte* end) {
+    PairRuns runs;
+    while (end - p > 64) {
+        V::Prefetch(p);
+        const std::uint64_t leadRange = V::LeadRange(p);
+        if (leadRange == 0) {
+            runs.Clear();
+            p += 64;
+            continue;
+        }
+        const std::uint64_t lone = runs.LoneLeads(leadRange, V::Trail(p + 1));
+        if (lone != 0) return p + std::countr_zero(lone);
+        p += 64;
+    }
+    return FirstLoneLeadScalar(p + runs.Carried(), end);
+}
 
 // Units of [begin, end). With StopAtText, a zero byte ends the text and `end` becomes that
 // byte; without, a zero byte is a character like any other. A zero byte is never a lead or a

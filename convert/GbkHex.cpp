@@ -1,5 +1,6 @@
 #include "GbkHex.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "GbkKernels.h"
@@ -20,6 +21,8 @@ const Kernels kScalarKernels = {
     CountUnitsScalar,
     [](const Byte* p, const Byte* end, char* o, const char*) { return EncodeScalar(p, end, o); },
     DecodeScalar,
+    ExactGroupsScalar,
+    FirstLoneLeadScalar,
 };
 
 namespace {
@@ -90,10 +93,11 @@ bool Available(Path path) {
     return Table().byPath[int(path)] != nullptr;
 }
 
-// Reserves the result at its exact size. A large result lives in pages of its own that
-// are new on every call; asking for huge pages there turns thousands of page faults into
-// a few, which is most of the cost of a large call.
-void ReserveExactly(std::string& out, std::size_t size) {
+namespace {
+
+// A large result lives in pages of its own that are new on every call; asking for huge pages
+// there turns thousands of page faults into a few, which is most of the cost of a large call.
+void ReserveInHugePages(std::string& out, std::size_t size, bool mapEnds) {
     out.reserve(size);
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
@@ -110,7 +114,7 @@ void ReserveExactly(std::string& out, std::size_t size) {
         // pages again would only cost, so the last page decides.
         constexpr std::uintptr_t kPage = 4096;
         unsigned char lastMapped = 1;
-        if (end > begin &&
+        if (mapEnds && end > begin &&
             mincore(reinterpret_cast<void*>((last - 1) & ~(kPage - 1)), kPage, &lastMapped) == 0 &&
             (lastMapped & 1) == 0) {
             const auto headPage = first & ~(kPage - 1);
@@ -120,6 +124,18 @@ void ReserveExactly(std::string& out, std::size_t size) {
 #endif
     }
 #endif
+}
+
+}  // namespace
+
+// Reserves the result at its exact size, every byte of which will be written.
+void ReserveExactly(std::string& out, std::size_t size) {
+    ReserveInHugePages(out, size, true);
+}
+
+// Room of which only a part may be written: the pages never written are never mapped.
+void ReserveRoom(std::string& out, std::size_t size) {
+    ReserveInHugePages(out, size, false);
 }
 
 std::size_t CountUnits(const char* text, std::size_t n, Path path) {
@@ -156,6 +172,12 @@ void AppendHex(const char* text, std::size_t n, Path path, std::string& out) {
     const auto* p = reinterpret_cast<const Byte*>(text);
     const std::size_t had = out.size();
     const std::size_t size = had + 4 * kernels.countAll(p, p + n);
+    // Exactly the first time; growing, by at least half again, so that appends cost linear time.
+    if (had == 0) {
+        ReserveExactly(out, size);
+    } else if (size > out.capacity()) {
+        ReserveRoom(out, std::max(size, out.capacity() + out.capacity() / 2));
+    }
     out.resize_and_overwrite(size, [&](char* o, std::size_t) {
         kernels.encode(p, p + n, o + had, o + size);
         return size;
@@ -171,6 +193,26 @@ std::size_t DecodeInPlace(char* hex, std::size_t n, Path path) {
 std::string Decode(std::string hex, Path path) {
     hex.resize(DecodeInPlace(hex.data(), hex.size(), path));
     return hex;
+}
+
+std::size_t FirstLoneLead(const char* text, std::size_t n, Path path) {
+    const auto* p = reinterpret_cast<const Byte*>(text);
+    return static_cast<std::size_t>(KernelsOf(path).firstLoneLead(p, p + n) - p);
+}
+
+std::size_t ExactGroups(const char* hex, std::size_t n, Path path) {
+    const auto* p = reinterpret_cast<const Byte*>(hex);
+    return static_cast<std::size_t>(KernelsOf(path).exactGroups(p, p + n) - p);
+}
+
+void AppendText(const char* hex, std::size_t n, Path path, std::string& out) {
+    const Kernels& kernels = KernelsOf(path);
+    const auto* first = reinterpret_cast<const Byte*>(hex);
+    const std::size_t had = out.size();
+    // Two bytes a group: the most that the kernels write, junk included.
+    out.resize_and_overwrite(had + n / 2, [&](char* o, std::size_t) {
+        return static_cast<std::size_t>(kernels.decode(first, first + n, o + had) - o);
+    });
 }
 
 std::string DecodeCopy(const char* hex, std::size_t n, Path path) {

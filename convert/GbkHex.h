@@ -40,6 +40,9 @@ void AppendHex(const char* text, std::size_t n, Path path, std::string& out);
 // Reserves a result at its exact size, asking for huge pages where it is large.
 void ReserveExactly(std::string& out, std::size_t size);
 
+// The same for room of which only a part may be written.
+void ReserveRoom(std::string& out, std::size_t size);
+
 // The code page 936 text of the hex groups in hex[0, n), counted from the end, written over
 // the hex from its start: a group of four characters gives at most two bytes, so writing
 // never overtakes reading. Returns the number of bytes.
@@ -52,5 +55,17 @@ std::string Decode(std::string hex, Path path);
 // and copied at its exact size; a longer one straight into a result with room for two bytes
 // a group, the most that a group gives, so that it is read once and allocated once.
 std::string DecodeCopy(const char* hex, std::size_t n, Path path);
+
+// For a strict writer: where in a code page 936 text the first lead byte stands that has no
+// trail after it or is the last byte, or n if none does.
+std::size_t FirstLoneLead(const char* text, std::size_t n, Path path);
+
+// For a strict reader: how many characters from hex, a multiple of four, are whole groups of
+// hex digits (either case) that stand for units whose bytes read back as themselves. The
+// text of such groups is the same read loosely or strictly.
+std::size_t ExactGroups(const char* hex, std::size_t n, Path path);
+
+// Appends the text of n characters of hex, a multiple of four, to out.
+void AppendText(const char* hex, std::size_t n, Path path, std::string& out);
 
 }  // namespace BinHexTools::gbk

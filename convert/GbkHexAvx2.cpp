@@ -138,6 +138,15 @@ class Avx2Hex {
 
     char* Decode16(const Byte* p, char* o) const { return DecodeSixteen(p, unitBytes_, o); }
 
+    // Whether the sixteen groups at p are hex digits that stand for units with exact bytes
+    // (see Kernels::exactGroups).
+    bool Exact64(const Byte* p) const {
+        __m256i first, second;
+        const __m256i invalid = _mm256_or_si256(Values32(p, first), Values32(p + 32, second));
+        return _mm256_testz_si256(invalid, invalid) && Exact8(Units(first)) &&
+               Exact8(Units(second));
+    }
+
   private:
     char* Decode32(const Byte* p, char* o) const {
         __m256i values;
@@ -186,6 +195,18 @@ class Avx2Hex {
         return o + 16 - std::popcount(singles);
     }
 
+    // ASCII and the whole-pair ranges are exact; the table tells for the others.
+    bool Exact8(__m256i units) const {
+        unsigned others = ~(AsciiMask8(units) | PairMask8(units)) & 0xFF;
+        if (others == 0) return true;
+        alignas(32) std::uint32_t u[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(u), units);
+        for (; others != 0; others &= others - 1) {
+            if (exact_[u[std::countr_zero(others)]] == cp936::kUnmapped) return false;
+        }
+        return true;
+    }
+
     // Units in kWholePairRanges.
     unsigned PairMask8(__m256i units) const {
         __m256i in = _mm256_setzero_si256();
@@ -231,7 +252,15 @@ class Avx2Hex {
     __m256i nibble_, highClass_, lowClass_, letterValue_, digitWeights_, byteWeights_, asciiEnd_;
     __m256i toSigned_[std::size(kWholePairRanges)], signedEnd_[std::size(kWholePairRanges)];
     const std::uint16_t* unitBytes_;
+    const std::uint16_t* exact_ = cp936::ExactUnitToBytes();
 };
+
+const Byte* ExactGroupsAvx2(const Byte* p, const Byte* end) {
+    const Avx2Hex reader;
+    while (end - p >= 64 && reader.Exact64(p))
+        p += 64;
+    return ExactGroupsSse2(p, end);
+}
 
 }  // namespace
 
@@ -240,6 +269,8 @@ const Kernels kAvx2Kernels = {
     [](const Byte* p, const Byte* end) { return CountUnitsBlocks<Avx2, false>(p, end); },
     EncodeBlocksIndexed<Avx2>,
     DecodeBlocks<Avx2Hex>,
+    ExactGroupsAvx2,
+    FirstLoneLeadBlocks<Avx2>,
 };
 
 }  // namespace BinHexTools::gbk

@@ -10,6 +10,8 @@ const Kernels kSse2Kernels = {
     [](const Byte* p, const Byte* end) { return CountUnitsBlocks<Sse2, false>(p, end); },
     EncodeBlocks<Sse2>,
     DecodeBlocks<Sse2Hex>,
+    ExactGroupsSse2,
+    FirstLoneLeadBlocks<Sse2>,
 };
 
 }  // namespace BinHexTools::gbk

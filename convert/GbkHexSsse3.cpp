@@ -13,6 +13,8 @@ const Kernels kSsse3Kernels = {
     [](const Byte* p, const Byte* end) { return CountUnitsBlocks<Sse2, false>(p, end); },
     EncodeBlocksIndexed<Ssse3>,
     DecodeBlocks<Sse2Hex>,
+    ExactGroupsSse2,
+    FirstLoneLeadBlocks<Sse2>,
 };
 
 }  // namespace BinHexTools::gbk

@@ -41,6 +41,54 @@ inline char* EncodeScalar(const Byte* p, const Byte* end, char* o) {
     return o;
 }
 
+constexpr std::uint64_t kEveryByte(std::uint8_t b) {
+    return 0x0101010101010101u * b;
+}
+
+// Whether any byte of v, each below 80, is zero.
+constexpr bool AnyZeroByte(std::uint64_t v) {
+    return ((v - kEveryByte(0x01)) & ~v & kEveryByte(0x80)) != 0;
+}
+
+// Eight bytes of 81..FE: at a character boundary, four whole pairs, since every such byte is
+// both a lead and a trail. The usual run of Chinese text.
+constexpr bool FourPairs(std::uint64_t w) {
+    const std::uint64_t low = w & kEveryByte(0x7F);
+    return (w & kEveryByte(0x80)) == kEveryByte(0x80) && !AnyZeroByte(low) &&
+           !AnyZeroByte(low ^ kEveryByte(0x7F));
+}
+
+// See Kernels::firstLoneLead: ASCII eight bytes at a time, and runs of pairs too.
+inline const Byte* FirstLoneLeadScalar(const Byte* p, const Byte* end) {
+    std::uint64_t word;
+    while (p < end) {
+        if (*p < 0x80) {
+            while (end - p >= 8 && (std::memcpy(&word, p, 8), (word & kEveryByte(0x80)) == 0))
+                p += 8;
+            if (p < end && *p < 0x80) ++p;
+            continue;
+        }
+        while (end - p >= 8 && (std::memcpy(&word, p, 8), FourPairs(word)))
+            p += 8;
+        if (p == end) break;
+        if (*p < 0x80) continue;
+        if (cp936::IsIncompletePair(p, end)) return p;
+        p += cp936::IsLead(*p) ? 2 : 1;  // 80 and FF stand alone
+    }
+    return end;
+}
+
+// See Kernels::exactGroups. A zero byte is not a digit here.
+inline const Byte* ExactGroupsScalar(const Byte* p, const Byte* end) {
+    const std::uint16_t* exact = cp936::ExactUnitToBytes();
+    for (; end - p >= 4; p += 4) {
+        const int a = kValues.value[p[0]], b = kValues.value[p[1]];
+        const int c = kValues.value[p[2]], d = kValues.value[p[3]];
+        if ((a | b | c | d) < 0 || exact[a << 12 | b << 8 | c << 4 | d] == cp936::kUnmapped) break;
+    }
+    return p;
+}
+
 inline char* PutUnit(char16_t unit, char* o) {
     return cp936::PutBytes(unit, o);
 }

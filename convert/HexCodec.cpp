@@ -60,6 +60,11 @@ class Sink {
         out_.append(buf_, static_cast<std::size_t>(o_ - buf_));
         o_ = buf_;
     }
+    // The result with everything before appended, for a writer that appends to it itself.
+    std::string& Flushed() {
+        Flush();
+        return out_;
+    }
 
     static constexpr std::size_t kStep = 16;
 
@@ -83,45 +88,6 @@ void OrOutOfMemory(Status& status, std::uint64_t offset, Step step) noexcept {
 
 bool IsUtf8Replacement(const Byte* p, const utf8::Decoded& d) {
     return d.length == 3 && p[0] == 0xEF && p[1] == 0xBF && p[2] == 0xBD;
-}
-
-constexpr std::uint64_t kEveryByte(std::uint8_t b) {
-    return 0x0101010101010101u * b;
-}
-
-// Whether any byte of v, each below 80, is zero.
-constexpr bool AnyZeroByte(std::uint64_t v) {
-    return ((v - kEveryByte(0x01)) & ~v & kEveryByte(0x80)) != 0;
-}
-
-// Eight bytes of 81..FE: at a character boundary, four whole pairs, since every such byte is
-// both a lead and a trail. The usual run of Chinese text.
-constexpr bool FourPairs(std::uint64_t w) {
-    const std::uint64_t low = w & kEveryByte(0x7F);
-    return (w & kEveryByte(0x80)) == kEveryByte(0x80) && !AnyZeroByte(low) &&
-           !AnyZeroByte(low ^ kEveryByte(0x7F));
-}
-
-// The first byte at or after p that does not start a whole character of code page 936: a
-// lead byte without its trail, or a lead byte that is the last byte. `end` if there is none.
-const Byte* FirstIncompleteGbk(const Byte* p, const Byte* end) {
-    std::uint64_t word;
-    while (p < end) {
-        if (*p < 0x80) {
-            // ASCII text goes eight bytes at a time.
-            while (end - p >= 8 && (std::memcpy(&word, p, 8), (word & kEveryByte(0x80)) == 0))
-                p += 8;
-            if (p < end && *p < 0x80) ++p;
-            continue;
-        }
-        while (end - p >= 8 && (std::memcpy(&word, p, 8), FourPairs(word)))
-            p += 8;
-        if (p == end) break;
-        if (*p < 0x80) continue;
-        if (cp936::IsIncompletePair(p, end)) return p;
-        p += cp936::IsLead(*p) ? 2 : 1;  // 80 and FF stand alone
-    }
-    return end;
 }
 
 }  // namespace
@@ -172,9 +138,10 @@ struct HexEncoderSteps {
             }
         }
         while (p < end) {
-            const Byte* stop = FirstIncompleteGbk(p, end);
-            gbk::AppendHex(reinterpret_cast<const char*>(p), static_cast<std::size_t>(stop - p),
-                           gbk::BestPath(), out);
+            const auto* text = reinterpret_cast<const char*>(p);
+            const Byte* stop =
+                p + gbk::FirstLoneLead(text, static_cast<std::size_t>(end - p), gbk::BestPath());
+            gbk::AppendHex(text, static_cast<std::size_t>(stop - p), gbk::BestPath(), out);
             p = stop;
             if (p == end) return;
             if (end - p == 1) {  // its trail may come with the next chunk
@@ -451,12 +418,33 @@ struct HexDecoderSteps {
         return Fail(Problem::NotHex, at);
     }
 
+    // Code page 936: a long run of groups whose text a loose reader gives the same goes
+    // through the block decoder, straight into the result. Returns where the run ends.
+    const Byte* Bulk(const Byte* p, const Byte* end) {
+        const auto* hex = reinterpret_cast<const char*>(p);
+        const std::size_t n = gbk::ExactGroups(hex, static_cast<std::size_t>(end - p), path);
+        if (n < kBulkAtLeast) return p;
+        gbk::AppendText(hex, n, path, sink.Flushed());
+        return p + n;
+    }
+    // A run is tried after this many groups one at a time, and taken from this many
+    // characters: the groups of hex written in lines or spaced out stay one at a time.
+    static constexpr unsigned kBulkAfter = 8;
+    static constexpr std::size_t kBulkAtLeast = 64;
+    const gbk::Path path = gbk::BestPath();
+
     bool Run(const Byte* p, const Byte* end) {
         while (p < end) {
             if (d.digits_ == 0 && d.prefix_ == kNoPrefix && (d.bom_ == 0 || d.bom_ == 3)) {
                 // Whole groups, the usual case, without the byte-by-byte states.
                 const Byte* const groups = p;
+                unsigned alone = 0;
                 while (end - p >= 4) {
+                    if (exact != nullptr && ++alone > kBulkAfter) {
+                        alone = 0;
+                        p = Bulk(p, end);
+                        if (end - p < 4) break;
+                    }
                     const int a = kValues.value[p[0]], b = kValues.value[p[1]];
                     const int c = kValues.value[p[2]], e = kValues.value[p[3]];
                     if ((a | b | c | e) < 0) break;
@@ -539,7 +527,7 @@ namespace {
 // which the pages never written are never mapped. Without the room the result grows as usual.
 void ReserveUpTo(std::string& out, std::size_t more) {
     try {
-        if (more <= out.max_size() - out.size()) out.reserve(out.size() + more);
+        if (more <= out.max_size() - out.size()) gbk::ReserveRoom(out, out.size() + more);
     } catch (const std::exception&) {
     }
 }
@@ -548,8 +536,10 @@ void ReserveUpTo(std::string& out, std::size_t more) {
 
 Status EncodeHex(std::string_view text, CodePage codePage, std::string& out,
                  Unconvertible unconvertible) {
-    // A byte gives at most one unit, four digits.
-    ReserveUpTo(out, text.size() <= out.max_size() / 4 ? 4 * text.size() : out.max_size());
+    // A byte gives at most one unit, four digits. Code page 936's encoder counts and sizes
+    // each run of whole characters itself.
+    if (codePage != CodePage::Gbk)
+        ReserveUpTo(out, text.size() <= out.max_size() / 4 ? 4 * text.size() : out.max_size());
     HexEncoder encoder(codePage, unconvertible);
     const Status written = encoder.Write(text, out);
     return written.ok() ? encoder.Finish(out) : written;

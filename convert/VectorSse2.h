@@ -139,6 +139,25 @@ inline unsigned AsciiMask(__m128i units) {
         _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(_mm_set1_epi32(0x80), units))));
 }
 
+// See Kernels::exactGroups: four groups at a time, where ASCII and the whole-pair ranges
+// are exact without the table.
+inline const Byte* ExactGroupsSse2(const Byte* p, const Byte* end) {
+    const std::uint16_t* exact = cp936::ExactUnitToBytes();
+    __m128i units;
+    while (end - p >= 16 && ReadGroups16(p, units)) {
+        const unsigned known = PairMask(units) | AsciiMask(units);
+        if (known != 0xF) {
+            alignas(16) std::uint32_t u[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(u), units);
+            for (unsigned g = 0; g < 4; ++g) {
+                if (((known >> g) & 1) == 0 && exact[u[g]] == cp936::kUnmapped) return p + 4 * g;
+            }
+        }
+        p += 16;
+    }
+    return ExactGroupsScalar(p, end);
+}
+
 // Which units make a pair: those of the whole-pair ranges, and from the table those that
 // are neither in them nor ASCII (rare in most text).
 inline unsigned PairsOf(const std::uint32_t* u, unsigned wholePairs, unsigned others,

@@ -42,6 +42,36 @@ std::string DecodeAt(const std::string& hex, std::size_t align, Path path) {
     return buffer.substr(align, n);
 }
 
+// Where a strict writer stops: the first lead byte without its trail, or n.
+std::size_t FirstLoneLeadReference(const std::string& text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    for (const unsigned char* c = p; c < end; c += platform::cp936::IsLead(*c) ? 2 : 1) {
+        if (platform::cp936::IsIncompletePair(c, end)) return static_cast<std::size_t>(c - p);
+    }
+    return text.size();
+}
+
+// How many characters from the start are whole groups of hex digits with exact units.
+std::size_t ExactGroupsReference(const std::string& hex) {
+    const std::uint16_t* exact = platform::cp936::ExactUnitToBytes();
+    std::size_t g = 0;
+    for (; g + 4 <= hex.size(); g += 4) {
+        unsigned unit = 0;
+        for (std::size_t i = g; i < g + 4; ++i) {
+            const char c = hex[i];
+            const int v = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                 : -1;
+            if (v < 0) return g;
+            unit = unit << 4 | unsigned(v);
+        }
+        if (exact[unit] == platform::cp936::kUnmapped) return g;
+    }
+    return g;
+}
+
 // Bytes that stress the lead/trail pairing: long runs of lead-range bytes, trails that look
 // like ASCII, the single-byte extras, and plain ASCII. No zero byte.
 std::string HardText(std::mt19937& rng, std::size_t n) {
@@ -143,7 +173,10 @@ TEST(FastPaths, EncodeEveryLengthAndAlignment) {
             buffer.replace(align, n, text);
             const char* at = buffer.data() + align;
             const std::string expected = reference::StrToUnicodeHex(text);
+            const std::size_t lone = FirstLoneLeadReference(text);
             for (Path path : kPaths) {
+                ASSERT_EQ(gbk::FirstLoneLead(at, n, path), lone)
+                    << int(path) << " " << testing::PrintToString(text);
                 ASSERT_EQ(gbk::CountUnits(at, n, path) * 4, expected.size())
                     << int(path) << " " << testing::PrintToString(text);
                 ASSERT_EQ(gbk::Encode(at, n, path), expected)
@@ -164,6 +197,9 @@ TEST(FastPaths, DecodeEveryLengthAndAlignment) {
                 ASSERT_EQ(DecodeAt(hex, align, path), expected)
                     << int(path) << " " << testing::PrintToString(hex);
                 ASSERT_EQ(gbk::DecodeCopy(placed.data() + align, n, path), expected)
+                    << int(path) << " " << testing::PrintToString(hex);
+                ASSERT_EQ(gbk::ExactGroups(placed.data() + align, n, path),
+                          ExactGroupsReference(hex))
                     << int(path) << " " << testing::PrintToString(hex);
             }
         }
@@ -199,6 +235,9 @@ TEST(FastPaths, EveryByteAtEveryPositionOfABlock) {
                     << int(path) << " byte " << value << " at " << at;
                 ASSERT_EQ(gbk::CountUnits(text.data(), text.size(), path) * 4, encoded.size())
                     << int(path) << " byte " << value << " at " << at;
+                ASSERT_EQ(gbk::FirstLoneLead(text.data(), text.size(), path),
+                          FirstLoneLeadReference(text))
+                    << int(path) << " byte " << value << " at " << at;
             }
             if (at >= hex.size()) continue;
             // The mixed groups, and sixteen ASCII groups, which a decoder may pack at once.
@@ -208,6 +247,9 @@ TEST(FastPaths, EveryByteAtEveryPositionOfABlock) {
                 const std::string decoded = reference::UnicodeHexToStr(digits);
                 for (Path path : kPaths) {
                     ASSERT_EQ(gbk::Decode(digits, path), decoded)
+                        << int(path) << " byte " << value << " at " << at;
+                    ASSERT_EQ(gbk::ExactGroups(digits.data(), digits.size(), path),
+                              ExactGroupsReference(digits))
                         << int(path) << " byte " << value << " at " << at;
                 }
             }
@@ -424,6 +466,23 @@ TEST(FastPaths, EveryUnitOfTheWholePairRangesIsAPair) {
     for (const gbk::UnitRange& range : gbk::kWholePairRanges) {
         for (unsigned unit = range.first; unit <= range.last; ++unit) {
             ASSERT_EQ(platform::cp936::EncodedLength(char16_t(unit)), 2u) << std::hex << unit;
+        }
+    }
+}
+
+// Every unit alone at each place of a block of hanzi or of ASCII, for the strict reader's
+// scan: where a block's units are not all ASCII or in the whole-pair ranges, the table tells.
+TEST(FastPaths, EveryUnitThroughTheExactGroupsScan) {
+    char group[5];
+    for (unsigned u = 0; u < 0x10000; ++u) {
+        std::snprintf(group, sizeof group, u % 3 ? "%04X" : "%04x", u);
+        for (const char* filler : {"4E00", "0041"}) {
+            std::string hex;
+            for (unsigned g = 0; g < 40; ++g)
+                hex += g == u % 40 ? group : filler;
+            const std::size_t expected = ExactGroupsReference(hex);
+            for (Path path : kPaths)
+                ASSERT_EQ(gbk::ExactGroups(hex.data(), hex.size(), path), expected) << group;
         }
     }
 }

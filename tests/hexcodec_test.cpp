@@ -292,6 +292,65 @@ TEST(HexDecoder, EveryUnitThroughCodePage936) {
     }
 }
 
+// Long runs of groups go through the block decoder once a few have gone one at a time; fed
+// three characters at a time, every group goes one at a time. Both must give the same text,
+// problem, place and count: every unit among hanzi and among ASCII, at each place of the
+// runs' first blocks, strictly and replacing.
+TEST(HexDecoder, EveryUnitInALongRun) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    for (unsigned unit = 0; unit < 0x10000; ++unit) {
+        const std::string group = {kDigits[unit >> 12], kDigits[(unit >> 8) & 15],
+                                   kDigits[(unit >> 4) & 15], kDigits[unit & 15]};
+        std::string hex;
+        const unsigned at = 8 + unit % 40;
+        for (unsigned g = 0; g < 64; ++g)
+            hex += g == at ? group : unit % 2 ? "4E2D" : "0061";
+        for (const Unconvertible u : {kFail, kReplace}) {
+            ASSERT_EQ(Decode(hex, kGbk, kGroups, u), Decode(hex, kGbk, kGroups, u, 3)) << group;
+        }
+    }
+}
+
+// Every byte value at each place of a long run of groups, in both syntaxes and modes.
+TEST(HexDecoder, EveryByteInALongRun) {
+    std::string run;
+    for (const char* group : {"4E2D", "0041", "ff0c", "3002", "00e9", "4e00", "0000", "9FA5"})
+        run += group;
+    while (run.size() < 256)
+        run += run;
+    for (std::size_t at = 0; at < 160; ++at) {
+        for (unsigned value = 0; value < 256; ++value) {
+            std::string hex = run;
+            hex[at] = static_cast<char>(value);
+            for (const HexSyntax syntax : {kGroups, kLenient}) {
+                for (const Unconvertible u : {kFail, kReplace}) {
+                    ASSERT_EQ(Decode(hex, kGbk, syntax, u), Decode(hex, kGbk, syntax, u, 3))
+                        << value << " at " << at;
+                }
+            }
+        }
+    }
+}
+
+// Text before its first lone lead byte goes through the block encoder, and a long run of
+// pairs is how it finds that byte. Fed a byte at a time, the same outcome.
+TEST(HexEncoder, EveryByteInALongRunOfPairs) {
+    std::string run;
+    for (unsigned i = 0; run.size() < 200; ++i) {
+        run += static_cast<char>(0x81 + i * 37 % 126);
+        run += static_cast<char>(i % 5 == 0 ? 0x40 + i % 63 : 0x80 + i * 11 % 127);
+    }
+    for (std::size_t at = 0; at < run.size(); ++at) {
+        for (unsigned value = 0; value < 256; ++value) {
+            std::string text = run;
+            text[at] = static_cast<char>(value);
+            for (const Unconvertible u : {kFail, kReplace}) {
+                ASSERT_EQ(Encode(text, kGbk, u), Encode(text, kGbk, u, 1)) << value << " at " << at;
+            }
+        }
+    }
+}
+
 // Every byte starts a whole character: each lead byte has its trail.
 bool IsWholeGbk(const std::string& text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
