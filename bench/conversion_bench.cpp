@@ -40,6 +40,18 @@ long long HeapOverResult(Convert convert, const std::string& input) {
 
 using corpus::Kind;
 
+// The library's one-call forms give what the window's functions give on the corpora: the
+// text's hex (replacing, as the window does), and strictly, the hex's text.
+bool LibraryAgrees(const std::string& text, const std::string& textHex, const std::string& hex,
+                   const std::string& hexText) {
+    std::string encoded, decoded;
+    BinHexTools::EncodeHex(text, BinHexTools::CodePage::Gbk, encoded,
+                           BinHexTools::Unconvertible::Replace);
+    return encoded == textHex &&
+           BinHexTools::DecodeHex(hex, BinHexTools::CodePage::Gbk, decoded).ok() &&
+           decoded == hexText;
+}
+
 struct Row {
     std::string direction, corpus;
     std::size_t size;
@@ -163,6 +175,7 @@ void RegisterAll() {
                     gIconv.Encode(text) == expectedHex && gIcu.Encode(text) == expectedHex &&
                     main::Encode(text.data(), text.size(), main::BestPath()) == expectedHex &&
                     gIconv.Decode(hex) == back && gIcu.Decode(hex) == back &&
+                    LibraryAgrees(text, expectedHex, hex, back) &&
                     main::Decode(hex, main::BestPath()) == back &&
                     (i > 0 || size > (1 << 20) || reference::StrToUnicodeHex(text) == expectedHex);
                 if (!agree) {
@@ -199,6 +212,23 @@ void RegisterAll() {
                 "decode", kind, size, "floor",
                 [backSize](const std::string& s) { return Floor(s, backSize); },
                 std::make_shared<std::vector<std::string>>(1, hex));
+            Register(
+                "encode", kind, size, "library",
+                [](const std::string& s) {
+                    std::string out;
+                    BinHexTools::EncodeHex(s, BinHexTools::CodePage::Gbk, out,
+                                           BinHexTools::Unconvertible::Replace);
+                    return out;
+                },
+                texts);
+            Register(
+                "decode", kind, size, "library",
+                [](const std::string& s) {
+                    std::string out;
+                    BinHexTools::DecodeHex(s, BinHexTools::CodePage::Gbk, out);
+                    return out;
+                },
+                hexes);
             Register(
                 "encode", kind, size, "iconv",
                 [](const std::string& s) { return gIconv.Encode(s); }, texts);
@@ -274,7 +304,8 @@ void PrintSummary() {
         "peers: the faster of iconv and ICU, each with a table-driven hex step. main: the\n"
         "kernels as main has them (bench/main_kernels). At 256 KB each call takes the next\n"
         "of %zu slices. Decoding takes hex that the caller keeps, as the peers do; moved is\n"
-        "ours given the hex to write over. floor: reading the input once and writing the\n"
+        "ours given the hex to write over. library: EncodeHex (replacing) and DecodeHex\n"
+        "(strict) with code page 936. floor: reading the input once and writing the\n"
         "result once into a fresh string. heap+ is the peak heap of one call beyond its\n"
         "result. 8MB/256KB is the time ratio (32x the input), ours and in brackets the\n"
         "floor's.\n\n",
@@ -282,11 +313,11 @@ void PrintSummary() {
     std::printf(
         "| direction | corpus  | size   | ours MB/s | x peers | x main | iconv MB/s | ICU MB/s "
         "| main MB/s | floor MB/s (x)   | literal MB/s (x)  | heap+ B | 8MB/256KB (floor) "
-        "| moved MB/s |\n");
+        "| moved MB/s | library MB/s |\n");
     std::printf(
         "|-----------|---------|--------|----------:|--------:|-------:|-----------:|---------:"
         "|----------:|------------------|-------------------|--------:|------------------:"
-        "|-----------:|\n");
+        "|-----------:|-------------:|\n");
     for (const char* direction : {"encode", "decode"}) {
         for (Kind kind : kKinds) {
             for (std::size_t size : kSizes) {
@@ -332,11 +363,11 @@ void PrintSummary() {
                 }
                 std::printf(
                     "| %-9s | %-7s | %-6s | %9.0f | %7s | %6s | %10.0f | %8.0f | %9.0f | %-16s | "
-                    "%-17s | %7lld | %17s | %10s |\n",
+                    "%-17s | %7lld | %17s | %10s | %12.0f |\n",
                     direction, corpus::Name(kind), SizeName(size), ours, ratio(fasterPeer).c_str(),
                     ratio(mbps("main")).c_str(), mbps("iconv"), mbps("icu"), mbps("main"),
                     peer("floor").c_str(), peer("literal").c_str(), gHeap[row], linear.c_str(),
-                    moved);
+                    moved, mbps("library"));
             }
         }
     }
