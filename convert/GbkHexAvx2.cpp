@@ -197,7 +197,9 @@ class Avx2Hex {
 
     // ASCII and the whole-pair ranges are exact; the table tells for the others.
     bool Exact8(__m256i units) const {
-        unsigned others = ~(AsciiMask8(units) | PairMask8(units)) & 0xFF;
+        const unsigned ascii = AsciiMask8(units);
+        if (ascii == 0xFF) return true;
+        unsigned others = ~(ascii | PairMask8(units)) & 0xFF;
         if (others == 0) return true;
         alignas(32) std::uint32_t u[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(u), units);
