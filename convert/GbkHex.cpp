@@ -227,7 +227,7 @@ std::string DecodeCopy(const char* hex, std::size_t n, Path path) {
         out.assign(stage, kernels.decode(first, end, stage));
         return out;
     }
-    ReserveExactly(out, room);
+    ReserveRoom(out, room);
     out.resize_and_overwrite(room, [&](char* o, std::size_t) {
         return static_cast<std::size_t>(kernels.decode(first, end, o) - o);
     });

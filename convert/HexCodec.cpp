@@ -428,29 +428,43 @@ struct HexDecoderSteps {
         return p + n;
     }
     // A run is tried after this many groups one at a time, and taken from this many
-    // characters: the groups of hex written in lines or spaced out stay one at a time.
-    static constexpr unsigned kBulkAfter = 8;
+    // characters: hex written in lines of up to 128 characters, or spaced out, stays one
+    // group at a time, where trying would cost more than it saves.
+    static constexpr unsigned kBulkAfter = 32;
     static constexpr std::size_t kBulkAtLeast = 64;
     const gbk::Path path = gbk::BestPath();
+
+    // Whole groups from p while they are hex digits, up to stop. Returns false when one
+    // stops the conversion.
+    bool Groups(const Byte*& p, const Byte* stop) {
+        while (stop - p >= 4) {
+            const int a = kValues.value[p[0]], b = kValues.value[p[1]];
+            const int c = kValues.value[p[2]], e = kValues.value[p[3]];
+            if ((a | b | c | e) < 0) break;
+            if (!Unit(static_cast<char16_t>(a << 12 | b << 8 | c << 4 | e), At(p))) return false;
+            p += 4;
+        }
+        return true;
+    }
 
     bool Run(const Byte* p, const Byte* end) {
         while (p < end) {
             if (d.digits_ == 0 && d.prefix_ == kNoPrefix && (d.bom_ == 0 || d.bom_ == 3)) {
                 // Whole groups, the usual case, without the byte-by-byte states.
                 const Byte* const groups = p;
-                unsigned alone = 0;
-                while (end - p >= 4) {
-                    if (exact != nullptr && ++alone > kBulkAfter) {
-                        alone = 0;
+                if (exact == nullptr || static_cast<std::size_t>(end - p) <= 4 * kBulkAfter) {
+                    if (!Groups(p, end)) return false;
+                } else {
+                    // Code page 936: kBulkAfter groups one at a time, then what follows them
+                    // in bulk, and again.
+                    for (;;) {
+                        const Byte* const stop = static_cast<std::size_t>(end - p) > 4 * kBulkAfter
+                                                     ? p + 4 * kBulkAfter
+                                                     : end;
+                        if (!Groups(p, stop)) return false;
+                        if (p != stop || stop == end) break;
                         p = Bulk(p, end);
-                        if (end - p < 4) break;
                     }
-                    const int a = kValues.value[p[0]], b = kValues.value[p[1]];
-                    const int c = kValues.value[p[2]], e = kValues.value[p[3]];
-                    if ((a | b | c | e) < 0) break;
-                    if (!Unit(static_cast<char16_t>(a << 12 | b << 8 | c << 4 | e), At(p)))
-                        return false;
-                    p += 4;
                 }
                 // A byte-order mark can only come first.
                 if (p != groups && d.bom_ == 0 && Lenient()) d.bom_ = 3;
@@ -527,7 +541,7 @@ namespace {
 // which the pages never written are never mapped. Without the room the result grows as usual.
 void ReserveUpTo(std::string& out, std::size_t more) {
     try {
-        if (more <= out.max_size() - out.size()) gbk::ReserveRoom(out, out.size() + more);
+        if (more <= out.max_size() - out.size()) out.reserve(out.size() + more);
     } catch (const std::exception&) {
     }
 }
