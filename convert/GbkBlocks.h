@@ -27,24 +27,16 @@ class PairRuns {
   public:
     // The leads of the block that make a pair.
     std::uint64_t Leads(std::uint64_t leadRange, std::uint64_t nextIsTrail) {
-        constexpr std::uint64_t kEven = 0x5555555555555555u;
-        const std::uint64_t starts = leadRange & ~(leadRange << 1 | inRun_);
-        const std::uint64_t flood = (starts & kEven) | (inRun_ & runEven_ & leadRange);
-        // Adding a run's first bit carries through the run and clears it.
-        const std::uint64_t evenRuns = leadRange & ~(leadRange + flood);
-        const std::uint64_t leads = (evenRuns & kEven) | (leadRange & ~evenRuns & ~kEven);
-        const std::uint64_t paired = leads & nextIsTrail;
-        leads_ = leads;
-        inRun_ = leadRange >> 63;
-        runEven_ = evenRuns >> 63;
+        const std::uint64_t paired = RunLeads(leadRange) & nextIsTrail;
         carried_ = paired >> 63;
         return paired;
     }
     // The leads of the block that make no pair: those whose next byte is not a trail. Keeps
     // the state as Leads does.
     std::uint64_t LoneLeads(std::uint64_t leadRange, std::uint64_t nextIsTrail) {
-        const std::uint64_t paired = Leads(leadRange, nextIsTrail);
-        return leads_ & ~paired;
+        const std::uint64_t leads = RunLeads(leadRange);
+        carried_ = (leads & nextIsTrail) >> 63;
+        return leads & ~nextIsTrail;
     }
     // A block without lead-range bytes.
     void Clear() { inRun_ = runEven_ = carried_ = 0; }
@@ -52,10 +44,21 @@ class PairRuns {
     std::uint64_t Carried() const { return carried_; }
 
   private:
+    // Every lead of the block's runs, paired or not; moves the run state on.
+    std::uint64_t RunLeads(std::uint64_t leadRange) {
+        constexpr std::uint64_t kEven = 0x5555555555555555u;
+        const std::uint64_t starts = leadRange & ~(leadRange << 1 | inRun_);
+        const std::uint64_t flood = (starts & kEven) | (inRun_ & runEven_ & leadRange);
+        // Adding a run's first bit carries through the run and clears it.
+        const std::uint64_t evenRuns = leadRange & ~(leadRange + flood);
+        inRun_ = leadRange >> 63;
+        runEven_ = evenRuns >> 63;
+        return (evenRuns & kEven) | (leadRange & ~evenRuns & ~kEven);
+    }
+
     std::uint64_t inRun_ = 0;    // the block's last byte is in a lead-range run
     std::uint64_t runEven_ = 0;  // and that run started at an even position
     std::uint64_t carried_ = 0;
-    std::uint64_t leads_ = 0;  // the last block's leads, paired or not
 };
 
 // See Kernels::firstLoneLead. In a lead-range run every byte but the last is followed by

@@ -228,9 +228,7 @@ std::string DecodeCopy(const char* hex, std::size_t n, Path path) {
         return out;
     }
     ReserveRoom(out, room);
-    out.resize_and_overwrite(room, [&](char* o, std::size_t) {
-        return static_cast<std::size_t>(kernels.decode(first, end, o) - o);
-    });
+    AppendText(hex + n % 4, n - n % 4, path, out);
     return out;
 }
 

@@ -82,9 +82,8 @@ inline const Byte* FirstLoneLeadScalar(const Byte* p, const Byte* end) {
 inline const Byte* ExactGroupsScalar(const Byte* p, const Byte* end) {
     const std::uint16_t* exact = cp936::ExactUnitToBytes();
     for (; end - p >= 4; p += 4) {
-        const int a = kValues.value[p[0]], b = kValues.value[p[1]];
-        const int c = kValues.value[p[2]], d = kValues.value[p[3]];
-        if ((a | b | c | d) < 0 || exact[a << 12 | b << 8 | c << 4 | d] == cp936::kUnmapped) break;
+        const int unit = StrictGroup(p);
+        if (unit < 0 || exact[unit] == cp936::kUnmapped) break;
     }
     return p;
 }

@@ -46,6 +46,13 @@ struct HexValues {
 };
 constexpr HexValues kValues;
 
+// One group of four hex digits, strictly: its unit, or -1 when any of the four is not a digit.
+inline int StrictGroup(const unsigned char* g) {
+    const int a = kValues.value[g[0]], b = kValues.value[g[1]];
+    const int c = kValues.value[g[2]], d = kValues.value[g[3]];
+    return (a | b | c | d) < 0 ? -1 : a << 12 | b << 8 | c << 4 | d;
+}
+
 // One group of four, read as a "$"-prefixed integer is: hex digits only, and a zero byte
 // ends the digits provided one came before it.
 inline bool ReadGroup(const unsigned char* g, char16_t& unit) {

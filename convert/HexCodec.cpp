@@ -97,6 +97,7 @@ bool IsUtf8Replacement(const Byte* p, const utf8::Decoded& d) {
 struct HexEncoderSteps {
     HexEncoder& e;
     const Byte* begin;  // the chunk's first byte, at offset e.offset_
+    const gbk::Path path = gbk::BestPath();
 
     std::uint64_t At(const Byte* p) const { return e.offset_ + std::uint64_t(p - begin); }
 
@@ -140,8 +141,8 @@ struct HexEncoderSteps {
         while (p < end) {
             const auto* text = reinterpret_cast<const char*>(p);
             const Byte* stop =
-                p + gbk::FirstLoneLead(text, static_cast<std::size_t>(end - p), gbk::BestPath());
-            gbk::AppendHex(text, static_cast<std::size_t>(stop - p), gbk::BestPath(), out);
+                p + gbk::FirstLoneLead(text, static_cast<std::size_t>(end - p), path);
+            gbk::AppendHex(text, static_cast<std::size_t>(stop - p), path, out);
             p = stop;
             if (p == end) return;
             if (end - p == 1) {  // its trail may come with the next chunk
@@ -438,10 +439,9 @@ struct HexDecoderSteps {
     // stops the conversion.
     bool Groups(const Byte*& p, const Byte* stop) {
         while (stop - p >= 4) {
-            const int a = kValues.value[p[0]], b = kValues.value[p[1]];
-            const int c = kValues.value[p[2]], e = kValues.value[p[3]];
-            if ((a | b | c | e) < 0) break;
-            if (!Unit(static_cast<char16_t>(a << 12 | b << 8 | c << 4 | e), At(p))) return false;
+            const int unit = StrictGroup(p);
+            if (unit < 0) break;
+            if (!Unit(static_cast<char16_t>(unit), At(p))) return false;
             p += 4;
         }
         return true;
@@ -452,19 +452,15 @@ struct HexDecoderSteps {
             if (d.digits_ == 0 && d.prefix_ == kNoPrefix && (d.bom_ == 0 || d.bom_ == 3)) {
                 // Whole groups, the usual case, without the byte-by-byte states.
                 const Byte* const groups = p;
-                if (exact == nullptr || static_cast<std::size_t>(end - p) <= 4 * kBulkAfter) {
-                    if (!Groups(p, end)) return false;
-                } else {
-                    // Code page 936: kBulkAfter groups one at a time, then what follows them
-                    // in bulk, and again.
-                    for (;;) {
-                        const Byte* const stop = static_cast<std::size_t>(end - p) > 4 * kBulkAfter
-                                                     ? p + 4 * kBulkAfter
-                                                     : end;
-                        if (!Groups(p, stop)) return false;
-                        if (p != stop || stop == end) break;
-                        p = Bulk(p, end);
-                    }
+                // Code page 936: kBulkAfter groups one at a time, then what follows them in
+                // bulk, and again.
+                for (;;) {
+                    const bool bulk =
+                        exact != nullptr && static_cast<std::size_t>(end - p) > 4 * kBulkAfter;
+                    const Byte* const stop = bulk ? p + 4 * kBulkAfter : end;
+                    if (!Groups(p, stop)) return false;
+                    if (!bulk || p != stop) break;
+                    p = Bulk(p, end);
                 }
                 // A byte-order mark can only come first.
                 if (p != groups && d.bom_ == 0 && Lenient()) d.bom_ = 3;
