@@ -186,12 +186,27 @@ struct HexEncoderSteps {
             p += d.length - had;
         }
         while (p < end) {
+            // ASCII is the same bytes in code page 936, whose block encoder takes long runs.
+            const Byte* const ascii = utf8::AsciiEnd(p, end);
+            if (static_cast<std::size_t>(ascii - p) >= kBulkAtLeast) {
+                gbk::AppendHex(reinterpret_cast<const char*>(p),
+                               static_cast<std::size_t>(ascii - p), path, sink.Flushed());
+                p = ascii;
+                continue;
+            }
             char* o = sink.Room();
             const char* const limit = sink.Limit();
-            while (p < end && *p < 0x80 && o < limit)
+            while (p < ascii && o < limit)
                 o = PutHex(*p++, o);
+            // Then the characters of two or three bytes up to the next ASCII byte.
+            while (p < end && *p >= 0x80 && o < limit) {
+                const unsigned n = utf8::WholeBmp(p, end);
+                if (n == 0) break;
+                o = PutHex(utf8::BmpUnit(p, n), o);
+                p += n;
+            }
             sink.Advance(o);
-            if (p == end || *p < 0x80) continue;
+            if (p == end || *p < 0x80 || o >= limit) continue;
             const utf8::Decoded d = utf8::DecodeOne(p, end);
             if (d.truncated) {
                 Wait(p, end);
@@ -206,6 +221,9 @@ struct HexEncoderSteps {
         }
         sink.Flush();
     }
+
+    // A run of ASCII from this many bytes goes through the block encoder.
+    static constexpr std::size_t kBulkAtLeast = 64;
 
     static void PutScalar(char32_t cp, Sink& sink) {
         char16_t units[2];
@@ -435,10 +453,34 @@ struct HexDecoderSteps {
     static constexpr std::size_t kBulkAtLeast = 64;
     const gbk::Path path = gbk::BestPath();
 
+    // UTF-8, after the first unit and with no high surrogate waiting: whole groups from p
+    // while they are hex digits of units that are not surrogate halves, up to stop. Such a
+    // unit is its own character, with nothing to check, so the run goes straight into the
+    // sink; a surrogate half or anything else is left to Unit and Step.
+    void Utf8Run(const Byte*& p, const Byte* stop) {
+        char* o = sink.Room();
+        const char* const limit = sink.Limit();
+        while (stop - p >= 4) {
+            const int unit = StrictGroup(p);
+            if (unit < 0 || utf8::IsSurrogate(static_cast<char16_t>(unit))) break;
+            o += utf8::EncodeOne(static_cast<char32_t>(unit), o);
+            p += 4;
+            if (o >= limit) {
+                sink.Advance(o);
+                o = sink.Room();
+            }
+        }
+        sink.Advance(o);
+    }
+
     // Whole groups from p while they are hex digits, up to stop. Returns false when one
     // stops the conversion.
     bool Groups(const Byte*& p, const Byte* stop) {
         while (stop - p >= 4) {
+            if (exact == nullptr && d.started_ && d.high_ == 0) {
+                Utf8Run(p, stop);
+                if (stop - p < 4) break;
+            }
             const int unit = StrictGroup(p);
             if (unit < 0) break;
             if (!Unit(static_cast<char16_t>(unit), At(p))) return false;

@@ -164,6 +164,8 @@ TEST(HexDecoder, Cases) {
          "4F60",
          kGbk, kLenient, Ok(ni)},
         {"FEFF4F60", kGbk, kLenient, Ok(ni)},
+        {"FEFF4F60597D", kUtf8, kLenient, Ok(niUtf8 + haoUtf8)},
+        {"FEFF4F60", kUtf8, kGroups, Ok("\xEF\xBB\xBF" + niUtf8)},  // only lenient reading drops it
         {"4F60FEFF", kUtf8, kLenient, Ok(niUtf8 + "\xEF\xBB\xBF")},  // only a first FEFF is a mark
         {"0000", kGbk, kLenient, Ok("\0"s)},
         {"0x0041", kUtf8, kLenient, Ok("A")},
@@ -234,10 +236,13 @@ TEST(Chunks, EverySplitGivesTheWholeResult) {
             for (const std::string& text : texts) {
                 const Outcome whole = Encode(text, cp, u);
                 for (std::size_t cut = 1; cut < text.size(); ++cut) {
+                    // Views into the whole text: the bytes after a chunk are there, and must
+                    // not be read.
+                    const std::string_view all(text);
                     BinHexTools::HexEncoder encoder(cp, u);
                     Outcome o;
-                    Status s = encoder.Write(text.substr(0, cut), o.out);
-                    if (s.ok()) s = encoder.Write(text.substr(cut), o.out);
+                    Status s = encoder.Write(all.substr(0, cut), o.out);
+                    if (s.ok()) s = encoder.Write(all.substr(cut), o.out);
                     if (s.ok()) s = encoder.Finish(o.out);
                     o.problem = s.problem;
                     o.offset = s.offset;
@@ -311,6 +316,31 @@ TEST(HexDecoder, EveryUnitInALongRun) {
     }
 }
 
+// UTF-8 reads a run of groups in one loop until a surrogate half or anything else: every
+// unit at each place of a long run, and every surrogate half before and after its other
+// half, give what they give one group at a time.
+TEST(HexDecoder, EveryUnitInALongRunOfUtf8) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    for (unsigned unit = 0; unit < 0x10000; ++unit) {
+        const std::string group = {kDigits[unit >> 12], kDigits[(unit >> 8) & 15],
+                                   kDigits[(unit >> 4) & 15], kDigits[unit & 15]};
+        const bool high = unit >= 0xD800 && unit < 0xDC00, low = unit >= 0xDC00 && unit < 0xE000;
+        const unsigned at = 1 + unit % 40;
+        std::string hex;
+        for (unsigned g = 0; g < 48; ++g) {
+            if (g == at && low) hex += "D83D";  // its high half before it
+            hex += g == at ? group : unit % 2 ? "4E2D" : "0061";
+            if (g == at && high) hex += "DE00";  // its low half after it
+        }
+        for (const Unconvertible u : {kFail, kReplace}) {
+            ASSERT_EQ(Decode(hex, kUtf8, kGroups, u), Decode(hex, kUtf8, kGroups, u, 3)) << group;
+            ASSERT_EQ(Decode(group + hex, kUtf8, kGroups, u),
+                      Decode(group + hex, kUtf8, kGroups, u, 3))
+                << group;
+        }
+    }
+}
+
 // Every byte value at each place of a long run of groups, in both syntaxes and modes.
 TEST(HexDecoder, EveryByteInALongRun) {
     std::string run;
@@ -322,10 +352,12 @@ TEST(HexDecoder, EveryByteInALongRun) {
         for (unsigned value = 0; value < 256; ++value) {
             std::string hex = run;
             hex[at] = static_cast<char>(value);
-            for (const HexSyntax syntax : {kGroups, kLenient}) {
-                for (const Unconvertible u : {kFail, kReplace}) {
-                    ASSERT_EQ(Decode(hex, kGbk, syntax, u), Decode(hex, kGbk, syntax, u, 3))
-                        << value << " at " << at;
+            for (const CodePage cp : {kGbk, kUtf8}) {
+                for (const HexSyntax syntax : {kGroups, kLenient}) {
+                    for (const Unconvertible u : {kFail, kReplace}) {
+                        ASSERT_EQ(Decode(hex, cp, syntax, u), Decode(hex, cp, syntax, u, 3))
+                            << value << " at " << at;
+                    }
                 }
             }
         }
@@ -349,6 +381,33 @@ TEST(HexEncoder, EveryByteInALongRunOfPairs) {
             }
         }
     }
+}
+
+// UTF-8 text goes through a loop for ASCII and characters of two or three bytes, and long
+// runs of ASCII through the block encoder; fed a byte at a time, every character is decoded
+// on its own. Every byte value at each place of a run of every kind of character, including
+// the edges of the forms that are not one unit of two or three bytes.
+TEST(HexEncoder, EveryByteInALongRunOfUtf8) {
+    const std::string ascii(70, 'a');
+    const std::string run = "x\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF" +
+                            ascii + "\xE4\xBD\xA0\xF0\x90\x80\x80\xF4\x8F\xBF\xBF\xE5\xA5\xBD" +
+                            ascii + "\xC3\xA9";
+    for (std::size_t at = 0; at < run.size(); ++at) {
+        for (unsigned value = 0; value < 256; ++value) {
+            std::string text = run;
+            text[at] = static_cast<char>(value);
+            for (const Unconvertible u : {kFail, kReplace}) {
+                ASSERT_EQ(Encode(text, kUtf8, u), Encode(text, kUtf8, u, 1))
+                    << value << " at " << at;
+            }
+        }
+    }
+    // And the run itself, against the units its characters stand for.
+    std::string as;
+    for (std::size_t i = 0; i < ascii.size(); ++i)
+        as += "0061";
+    EXPECT_EQ(Encode(run, kUtf8),
+              Ok("0078008007FF0800D7FFE000FFFF" + as + "4F60D800DC00DBFFDFFF597D" + as + "00E9"));
 }
 
 // Every byte starts a whole character: each lead byte has its trail.

@@ -1,8 +1,10 @@
 // UTF-8 <-> UTF-16, replacing each maximal ill-formed subsequence with U+FFFD.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace platform::utf8 {
 
@@ -46,6 +48,42 @@ inline Decoded DecodeOne(const unsigned char* p, const unsigned char* end) {
         cp = (cp << 6) | (b & 0x3F);
     }
     return {cp, need + 1, false};
+}
+
+// The first byte of [p, end) that is not ASCII, or end.
+inline const unsigned char* AsciiEnd(const unsigned char* p, const unsigned char* end) {
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        word &= 0x8080808080808080u;
+        if (word != 0) {
+            const int bit = std::endian::native == std::endian::little ? std::countr_zero(word)
+                                                                       : std::countl_zero(word);
+            return p + bit / 8;
+        }
+    }
+    while (p < end && *p < 0x80)
+        ++p;
+    return p;
+}
+
+// The length of the well-formed two- or three-byte character at p, whose first byte is 80 or
+// above, if [p, end) holds all of it: a character of the BMP outside the surrogates, which
+// is one UTF-16 unit. 0 for anything else: ASCII, four bytes, ill-formed or cut short.
+inline unsigned WholeBmp(const unsigned char* p, const unsigned char* end) {
+    const unsigned char b0 = p[0];
+    if (b0 >= 0xC2 && b0 <= 0xDF) return end - p >= 2 && (p[1] & 0xC0) == 0x80 ? 2 : 0;
+    if (b0 < 0xE0 || b0 > 0xEF || end - p < 3) return 0;
+    if ((p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80) return 0;
+    // E0 80..9F would be overlong, ED A0..BF a surrogate half.
+    if ((b0 == 0xE0 && p[1] < 0xA0) || (b0 == 0xED && p[1] >= 0xA0)) return 0;
+    return 3;
+}
+
+// The unit of a character that WholeBmp measured at n bytes.
+inline char16_t BmpUnit(const unsigned char* p, unsigned n) {
+    if (n == 2) return static_cast<char16_t>((p[0] & 0x1F) << 6 | (p[1] & 0x3F));
+    return static_cast<char16_t>((p[0] & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
 }
 
 inline unsigned Utf16Length(char32_t cp) {
