@@ -23,6 +23,7 @@ const Kernels kScalarKernels = {
     DecodeScalar,
     ExactGroupsScalar,
     FirstLoneLeadScalar,
+    DecodeUtf8Scalar,
 };
 
 namespace {
@@ -213,6 +214,12 @@ void AppendText(const char* hex, std::size_t n, Path path, std::string& out) {
     out.resize_and_overwrite(had + n / 2, [&](char* o, std::size_t) {
         return static_cast<std::size_t>(kernels.decode(first, first + n, o + had) - o);
     });
+}
+
+std::size_t DecodeUtf8(const char* hex, std::size_t n, Path path, char*& o) {
+    const auto* p = reinterpret_cast<const Byte*>(hex);
+    o = KernelsOf(path).decodeUtf8(p, p + n, o);
+    return static_cast<std::size_t>(p - reinterpret_cast<const Byte*>(hex));
 }
 
 std::string DecodeCopy(const char* hex, std::size_t n, Path path) {

@@ -65,6 +65,12 @@ std::size_t FirstLoneLead(const char* text, std::size_t n, Path path);
 // text of such groups is the same read loosely or strictly.
 std::size_t ExactGroups(const char* hex, std::size_t n, Path path);
 
+// For a UTF-8 reader: writes at o, moving it on, the UTF-8 of the run of whole groups from
+// hex, up to n characters, that are hex digits (either case) of units outside the surrogates,
+// and returns the run's length in characters. The room at o is three bytes a group and 16
+// more, which may be written.
+std::size_t DecodeUtf8(const char* hex, std::size_t n, Path path, char*& o);
+
 // Appends the text of n characters of hex, a multiple of four, to out.
 void AppendText(const char* hex, std::size_t n, Path path, std::string& out);
 

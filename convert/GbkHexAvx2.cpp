@@ -124,16 +124,38 @@ class Avx2Hex {
         if (!_mm256_testz_si256(invalid, invalid)) return Decode32(p + 32, Decode32(p, o));
         first = Units(first);
         second = Units(second);
-        if (Movemask(looksAscii) == 0xFFFFFFFFu) {
-            // Units 0-3 8-11 4-7 12-15 as words, put in order, then as bytes.
-            const __m256i words =
-                _mm256_permute4x64_epi64(_mm256_packus_epi32(first, second), 0xD8);
-            const __m256i bytes = _mm256_packus_epi16(words, words);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(bytes));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 8), _mm256_extracti128_si256(bytes, 1));
-            return o + 16;
-        }
+        if (Movemask(looksAscii) == 0xFFFFFFFFu) return PutAscii16(first, second, o);
         return PutEight(second, PutEight(first, o));
+    }
+
+    // The UTF-8 of sixteen groups, or null where they are not all hex digits of units outside
+    // the surrogates (see Kernels::decodeUtf8). Sixteen ASCII units are packed at once, and
+    // sixteen of three bytes each (every CJK character) made in the vectors; other mixes go
+    // unit by unit. Writes up to 52 bytes at o.
+    char* Utf8Of64(const Byte* p, char* o) const {
+        __m256i first, second;
+        const __m256i invalid = _mm256_or_si256(Values32(p, first), Values32(p + 32, second));
+        if (!_mm256_testz_si256(invalid, invalid)) return nullptr;
+        first = Units(first);
+        second = Units(second);
+        const __m256i surrogateMask = _mm256_set1_epi32(0xF800),
+                      surrogate = _mm256_set1_epi32(0xD800);
+        const __m256i surrogates =
+            _mm256_or_si256(_mm256_cmpeq_epi32(_mm256_and_si256(first, surrogateMask), surrogate),
+                            _mm256_cmpeq_epi32(_mm256_and_si256(second, surrogateMask), surrogate));
+        if (!_mm256_testz_si256(surrogates, surrogates)) return nullptr;
+        if ((AsciiMask8(first) & AsciiMask8(second)) == 0xFF) return PutAscii16(first, second, o);
+        const __m256i below800 = _mm256_set1_epi32(0x800);
+        const __m256i short2 = _mm256_or_si256(_mm256_cmpgt_epi32(below800, first),
+                                               _mm256_cmpgt_epi32(below800, second));
+        if (_mm256_testz_si256(short2, short2))
+            return PutThreeBytes8(second, PutThreeBytes8(first, o));
+        alignas(32) std::uint32_t u[16];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(u), first);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(u + 8), second);
+        for (const std::uint32_t unit : u)
+            o += utf8::EncodeOne(unit, o);
+        return o;
     }
 
     char* Decode16(const Byte* p, char* o) const { return DecodeSixteen(p, unitBytes_, o); }
@@ -148,6 +170,36 @@ class Avx2Hex {
     }
 
   private:
+    // Sixteen ASCII units, eight in each vector, as sixteen bytes.
+    static char* PutAscii16(__m256i first, __m256i second, char* o) {
+        // Units 0-3 8-11 4-7 12-15 as words, put in order, then as bytes.
+        const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(first, second), 0xD8);
+        const __m256i bytes = _mm256_packus_epi16(words, words);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(bytes));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 8), _mm256_extracti128_si256(bytes, 1));
+        return o + 16;
+    }
+
+    // Eight units of 800 and above as UTF-8 of three bytes each, 1110xxxx 10xxxxxx 10xxxxxx:
+    // the three bytes made in each 32-bit lane, then four lanes squeezed into twelve bytes in
+    // each half. Writes 28 bytes at o, of which 24 are kept.
+    static char* PutThreeBytes8(__m256i units, char* o) {
+        const __m256i six = _mm256_set1_epi32(0x3F);
+        const __m256i lead = _mm256_or_si256(_mm256_srli_epi32(units, 12), _mm256_set1_epi32(0xE0));
+        const __m256i middle = _mm256_and_si256(_mm256_srli_epi32(units, 6), six);
+        const __m256i last = _mm256_and_si256(units, six);
+        const __m256i bytes = _mm256_or_si256(
+            _mm256_or_si256(lead, _mm256_slli_epi32(middle, 8)),
+            _mm256_or_si256(_mm256_slli_epi32(last, 16), _mm256_set1_epi32(0x808000)));
+        const __m256i squeeze =
+            _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5,
+                             6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+        const __m256i packed = _mm256_shuffle_epi8(bytes, squeeze);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(packed));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 12), _mm256_extracti128_si256(packed, 1));
+        return o + 24;
+    }
+
     char* Decode32(const Byte* p, char* o) const {
         __m256i values;
         const __m256i invalid = Values32(p, values);
@@ -264,6 +316,16 @@ const Byte* ExactGroupsAvx2(const Byte* p, const Byte* end) {
     return ExactGroupsSse2(p, end);
 }
 
+char* DecodeUtf8Avx2(const Byte*& p, const Byte* end, char* o) {
+    const Avx2Hex reader;
+    for (; end - p >= 64; p += 64) {
+        char* const next = reader.Utf8Of64(p, o);
+        if (next == nullptr) break;
+        o = next;
+    }
+    return DecodeUtf8Sse2(p, end, o);
+}
+
 }  // namespace
 
 const Kernels kAvx2Kernels = {
@@ -273,6 +335,7 @@ const Kernels kAvx2Kernels = {
     DecodeBlocks<Avx2Hex>,
     ExactGroupsAvx2,
     FirstLoneLeadBlocks<Avx2>,
+    DecodeUtf8Avx2,
 };
 
 }  // namespace BinHexTools::gbk

@@ -12,6 +12,7 @@ const Kernels kSse2Kernels = {
     DecodeBlocks<Sse2Hex>,
     ExactGroupsSse2,
     FirstLoneLeadBlocks<Sse2>,
+    DecodeUtf8Sse2,
 };
 
 }  // namespace BinHexTools::gbk

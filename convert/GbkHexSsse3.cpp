@@ -15,6 +15,7 @@ const Kernels kSsse3Kernels = {
     DecodeBlocks<Sse2Hex>,
     ExactGroupsSse2,
     FirstLoneLeadBlocks<Sse2>,
+    DecodeUtf8Sse2,
 };
 
 }  // namespace BinHexTools::gbk

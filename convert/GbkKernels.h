@@ -27,6 +27,11 @@ struct Kernels {
     // or is the last byte: the first byte that does not start a whole character. `end` if
     // there is none.
     const Byte* (*firstLoneLead)(const Byte* p, const Byte* end);
+    // For UTF-8: writes at o the UTF-8 of the run of whole groups from p, up to end, that are
+    // four hex digits each and stand for units outside the surrogates, each a character of
+    // its own; moves p to the run's end and returns the end of the bytes. The room at o is
+    // three bytes a group of [p, end) and 16 more, which may be written.
+    char* (*decodeUtf8)(const Byte*& p, const Byte* end, char* o);
 };
 
 extern const Kernels kScalarKernels;

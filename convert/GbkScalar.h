@@ -10,11 +10,13 @@
 #include "GbkTables.h"
 #include "Hex.h"
 #include "platform/codepage/Cp936.h"
+#include "platform/codepage/Utf8.h"
 
 namespace BinHexTools::gbk {
 namespace {
 
 namespace cp936 = platform::cp936;
+namespace utf8 = platform::utf8;
 
 // Writes the digits of the character at p, with end > p, and returns the byte after it.
 // Its length comes from the two bytes, its digits from one table load, with no branch.
@@ -86,6 +88,16 @@ inline const Byte* ExactGroupsScalar(const Byte* p, const Byte* end) {
         if (unit < 0 || exact[unit] == cp936::kUnmapped) break;
     }
     return p;
+}
+
+// See Kernels::decodeUtf8.
+inline char* DecodeUtf8Scalar(const Byte*& p, const Byte* end, char* o) {
+    for (; end - p >= 4; p += 4) {
+        const int unit = StrictGroup(p);
+        if (unit < 0 || utf8::IsSurrogate(static_cast<char16_t>(unit))) break;
+        o += utf8::EncodeOne(static_cast<char32_t>(unit), o);
+    }
+    return o;
 }
 
 inline char* PutUnit(char16_t unit, char* o) {

@@ -455,22 +455,25 @@ struct HexDecoderSteps {
 
     // UTF-8, after the first unit and with no high surrogate waiting: whole groups from p
     // while they are hex digits of units that are not surrogate halves, up to stop. Such a
-    // unit is its own character, with nothing to check, so the run goes straight into the
-    // sink; a surrogate half or anything else is left to Unit and Step.
+    // unit is its own character, with nothing to check, so the run goes through the block
+    // decoder into the sink, as many groups at a time as the sink has room for; a surrogate
+    // half or anything else is left to Unit and Step.
     void Utf8Run(const Byte*& p, const Byte* stop) {
-        char* o = sink.Room();
-        const char* const limit = sink.Limit();
         while (stop - p >= 4) {
-            const int unit = StrictGroup(p);
-            if (unit < 0 || utf8::IsSurrogate(static_cast<char16_t>(unit))) break;
-            o += utf8::EncodeOne(static_cast<char32_t>(unit), o);
-            p += 4;
-            if (o >= limit) {
-                sink.Advance(o);
-                o = sink.Room();
+            char* o = sink.Room();
+            // Three bytes a group up to the limit, and the sink's last kStep bytes beyond it.
+            const std::size_t groups = std::min(static_cast<std::size_t>(sink.Limit() - o) / 3,
+                                                static_cast<std::size_t>(stop - p) / 4);
+            if (groups == 0) {
+                sink.Flush();
+                continue;
             }
+            const std::size_t n = gbk::DecodeUtf8(reinterpret_cast<const char*>(p), 4 * groups,
+                                                  path, o);
+            sink.Advance(o);
+            p += n;
+            if (n != 4 * groups) return;
         }
-        sink.Advance(o);
     }
 
     // Whole groups from p while they are hex digits, up to stop. Returns false when one

@@ -158,6 +158,29 @@ inline const Byte* ExactGroupsSse2(const Byte* p, const Byte* end) {
     return ExactGroupsScalar(p, end);
 }
 
+// See Kernels::decodeUtf8: four groups at a time, four ASCII units packed at once.
+inline char* DecodeUtf8Sse2(const Byte*& p, const Byte* end, char* o) {
+    __m128i units;
+    while (end - p >= 16 && ReadGroups16(p, units)) {
+        const __m128i surrogate =
+            _mm_cmpeq_epi32(_mm_and_si128(units, _mm_set1_epi32(0xF800)), _mm_set1_epi32(0xD800));
+        if (_mm_movemask_epi8(surrogate) != 0) break;
+        if (AsciiMask(units) == 0xF) {
+            const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(units, units), units);
+            const std::uint32_t four = std::uint32_t(_mm_cvtsi128_si32(packed));
+            std::memcpy(o, &four, 4);
+            o += 4;
+        } else {
+            alignas(16) std::uint32_t u[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(u), units);
+            for (const std::uint32_t unit : u)
+                o += utf8::EncodeOne(unit, o);
+        }
+        p += 16;
+    }
+    return DecodeUtf8Scalar(p, end, o);
+}
+
 // Which units make a pair: those of the whole-pair ranges, and from the table those that
 // are neither in them nor ASCII (rare in most text).
 inline unsigned PairsOf(const std::uint32_t* u, unsigned wholePairs, unsigned others,

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Reference.h"
@@ -70,6 +71,48 @@ std::size_t ExactGroupsReference(const std::string& hex) {
         if (exact[unit] == platform::cp936::kUnmapped) return g;
     }
     return g;
+}
+
+// The UTF-8 reader's run from the start: whole groups of hex digits of units outside the
+// surrogates, and their UTF-8. Written out here from the definitions, not from the library.
+std::pair<std::size_t, std::string> DecodeUtf8Reference(const std::string& hex) {
+    std::string out;
+    std::size_t g = 0;
+    for (; g + 4 <= hex.size(); g += 4) {
+        unsigned unit = 0;
+        for (std::size_t i = g; i < g + 4; ++i) {
+            const char c = hex[i];
+            const int v = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                 : -1;
+            if (v < 0) return {g, out};
+            unit = unit << 4 | unsigned(v);
+        }
+        if (unit >= 0xD800 && unit <= 0xDFFF) break;
+        if (unit < 0x80) {
+            out += char(unit);
+        } else if (unit < 0x800) {
+            out += char(0xC0 | unit >> 6);
+            out += char(0x80 | (unit & 0x3F));
+        } else {
+            out += char(0xE0 | unit >> 12);
+            out += char(0x80 | (unit >> 6 & 0x3F));
+            out += char(0x80 | (unit & 0x3F));
+        }
+    }
+    return {g, out};
+}
+
+// The UTF-8 reader on one path, into exactly the room it asks for, with guard bytes after.
+std::pair<std::size_t, std::string> DecodeUtf8(const char* hex, std::size_t n, Path path) {
+    const std::size_t room = n / 4 * 3 + 16;
+    std::string buffer(room + 64, '\xA5');
+    char* o = buffer.data();
+    const std::size_t taken = gbk::DecodeUtf8(hex, n, path, o);
+    EXPECT_EQ(buffer.compare(room, std::string::npos, std::string(64, '\xA5')), 0)
+        << "wrote past its room";
+    return {taken, std::string(buffer.data(), o)};
 }
 
 // Bytes that stress the lead/trail pairing: long runs of lead-range bytes, trails that look
@@ -200,6 +243,8 @@ TEST(FastPaths, DecodeEveryLengthAndAlignment) {
                     << int(path) << " " << testing::PrintToString(hex);
                 ASSERT_EQ(gbk::ExactGroups(placed.data() + align, n, path),
                           ExactGroupsReference(hex))
+                    << int(path) << " " << testing::PrintToString(hex);
+                ASSERT_EQ(DecodeUtf8(placed.data() + align, n, path), DecodeUtf8Reference(hex))
                     << int(path) << " " << testing::PrintToString(hex);
             }
         }
@@ -468,6 +513,30 @@ TEST(FastPaths, EveryUnitOfTheWholePairRangesIsAPair) {
             ASSERT_EQ(platform::cp936::EncodedLength(char16_t(unit)), 2u) << std::hex << unit;
         }
     }
+}
+
+// Every unit through the UTF-8 readers: alone at each place of a block of hanzi (three
+// bytes each), of ASCII and of units of two bytes, so that each kind of block meets each
+// unit, and all of them in order.
+TEST(FastPaths, EveryUnitThroughTheUtf8Readers) {
+    char group[5];
+    std::string inOrder;
+    for (unsigned u = 0; u < 0x10000; ++u) {
+        std::snprintf(group, sizeof group, u % 3 ? "%04X" : "%04x", u);
+        if (u < 0xD800 || u > 0xDFFF) inOrder += group;
+        for (const char* filler : {"4E00", "0041", "00E9"}) {
+            std::string hex;
+            for (unsigned g = 0; g < 40; ++g)
+                hex += g == u % 40 ? group : filler;
+            const auto expected = DecodeUtf8Reference(hex);
+            for (Path path : kPaths)
+                ASSERT_EQ(DecodeUtf8(hex.data(), hex.size(), path), expected) << group;
+        }
+    }
+    const auto expected = DecodeUtf8Reference(inOrder);
+    ASSERT_EQ(expected.first, inOrder.size());
+    for (Path path : kPaths)
+        ASSERT_EQ(DecodeUtf8(inOrder.data(), inOrder.size(), path), expected) << int(path);
 }
 
 // Every unit alone at each place of a block of hanzi or of ASCII, for the strict reader's
