@@ -24,6 +24,7 @@ const Kernels kScalarKernels = {
     ExactGroupsScalar,
     FirstLoneLeadScalar,
     DecodeUtf8Scalar,
+    EncodeUtf8Scalar,
 };
 
 namespace {
@@ -220,6 +221,12 @@ std::size_t DecodeUtf8(const char* hex, std::size_t n, Path path, char*& o) {
     const auto* p = reinterpret_cast<const Byte*>(hex);
     o = KernelsOf(path).decodeUtf8(p, p + n, o);
     return static_cast<std::size_t>(p - reinterpret_cast<const Byte*>(hex));
+}
+
+std::size_t EncodeUtf8(const char* text, std::size_t n, Path path, char*& o) {
+    const auto* p = reinterpret_cast<const Byte*>(text);
+    o = KernelsOf(path).encodeUtf8(p, p + n, o);
+    return static_cast<std::size_t>(p - reinterpret_cast<const Byte*>(text));
 }
 
 std::string DecodeCopy(const char* hex, std::size_t n, Path path) {

@@ -71,6 +71,12 @@ std::size_t ExactGroups(const char* hex, std::size_t n, Path path);
 // more, which may be written.
 std::size_t DecodeUtf8(const char* hex, std::size_t n, Path path, char*& o);
 
+// For a UTF-8 writer: writes at o, moving it on, the hex of the run of characters from text,
+// up to n bytes, that are ASCII or of two or three bytes (one unit each, outside the
+// surrogates) and whole before n, and returns the run's length in bytes. The room at o is
+// four bytes a byte.
+std::size_t EncodeUtf8(const char* text, std::size_t n, Path path, char*& o);
+
 // Appends the text of n characters of hex, a multiple of four, to out.
 void AppendText(const char* hex, std::size_t n, Path path, std::string& out);
 

@@ -316,14 +316,17 @@ const Byte* ExactGroupsAvx2(const Byte* p, const Byte* end) {
     return ExactGroupsSse2(p, end);
 }
 
-char* DecodeUtf8Avx2(const Byte*& p, const Byte* end, char* o) {
+char* DecodeUtf8Avx2(const Byte*& from, const Byte* end, char* o) {
     const Avx2Hex reader;
+    const Byte* p = from;
     for (; end - p >= 64; p += 64) {
         char* const next = reader.Utf8Of64(p, o);
         if (next == nullptr) break;
         o = next;
     }
-    return DecodeUtf8Sse2(p, end, o);
+    o = DecodeUtf8Sse2(p, end, o);
+    from = p;
+    return o;
 }
 
 }  // namespace
@@ -336,6 +339,7 @@ const Kernels kAvx2Kernels = {
     ExactGroupsAvx2,
     FirstLoneLeadBlocks<Avx2>,
     DecodeUtf8Avx2,
+    EncodeUtf8Ssse3,
 };
 
 }  // namespace BinHexTools::gbk

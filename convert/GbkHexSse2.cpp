@@ -13,6 +13,7 @@ const Kernels kSse2Kernels = {
     ExactGroupsSse2,
     FirstLoneLeadBlocks<Sse2>,
     DecodeUtf8Sse2,
+    EncodeUtf8Scalar,
 };
 
 }  // namespace BinHexTools::gbk

@@ -16,6 +16,7 @@ const Kernels kSsse3Kernels = {
     ExactGroupsSse2,
     FirstLoneLeadBlocks<Sse2>,
     DecodeUtf8Sse2,
+    EncodeUtf8Ssse3,
 };
 
 }  // namespace BinHexTools::gbk

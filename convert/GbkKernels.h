@@ -32,6 +32,11 @@ struct Kernels {
     // its own; moves p to the run's end and returns the end of the bytes. The room at o is
     // three bytes a group of [p, end) and 16 more, which may be written.
     char* (*decodeUtf8)(const Byte*& p, const Byte* end, char* o);
+    // For UTF-8: writes at o the hex of the run of characters from p, up to end, that are
+    // ASCII or of two or three bytes (one unit each, outside the surrogates) and whole before
+    // end; moves p to the run's end and returns the end of the hex. The room at o is four
+    // bytes a byte of [p, end).
+    char* (*encodeUtf8)(const Byte*& p, const Byte* end, char* o);
 };
 
 extern const Kernels kScalarKernels;

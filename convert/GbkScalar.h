@@ -91,12 +91,34 @@ inline const Byte* ExactGroupsScalar(const Byte* p, const Byte* end) {
 }
 
 // See Kernels::decodeUtf8.
-inline char* DecodeUtf8Scalar(const Byte*& p, const Byte* end, char* o) {
+// (The kernels that move a pointer given by reference work on a copy: the bytes they write
+// could be the pointer, for all the compiler knows, which would make it reload it after each
+// write.)
+inline char* DecodeUtf8Scalar(const Byte*& from, const Byte* end, char* o) {
+    const Byte* p = from;
     for (; end - p >= 4; p += 4) {
         const int unit = StrictGroup(p);
         if (unit < 0 || utf8::IsSurrogate(static_cast<char16_t>(unit))) break;
         o += utf8::EncodeOne(static_cast<char32_t>(unit), o);
     }
+    from = p;
+    return o;
+}
+
+// See Kernels::encodeUtf8.
+inline char* EncodeUtf8Scalar(const Byte*& from, const Byte* end, char* o) {
+    const Byte* p = from;
+    while (p < end) {
+        if (*p < 0x80) {
+            o = PutHex(*p++, o);
+            continue;
+        }
+        const unsigned n = utf8::WholeBmp(p, end);
+        if (n == 0) break;
+        o = PutHex(utf8::BmpUnit(p, n), o);
+        p += n;
+    }
+    from = p;
     return o;
 }
 

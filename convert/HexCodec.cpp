@@ -186,27 +186,15 @@ struct HexEncoderSteps {
             p += d.length - had;
         }
         while (p < end) {
-            // ASCII is the same bytes in code page 936, whose block encoder takes long runs.
-            const Byte* const ascii = utf8::AsciiEnd(p, end);
-            if (static_cast<std::size_t>(ascii - p) >= kBulkAtLeast) {
-                gbk::AppendHex(reinterpret_cast<const char*>(p),
-                               static_cast<std::size_t>(ascii - p), path, sink.Flushed());
-                p = ascii;
-                continue;
-            }
+            // Characters of one to three bytes through the block writer, as many as the
+            // sink has room for: four bytes a byte, up to its end.
             char* o = sink.Room();
-            const char* const limit = sink.Limit();
-            while (p < ascii && o < limit)
-                o = PutHex(*p++, o);
-            // Then the characters of two or three bytes up to the next ASCII byte.
-            while (p < end && *p >= 0x80 && o < limit) {
-                const unsigned n = utf8::WholeBmp(p, end);
-                if (n == 0) break;
-                o = PutHex(utf8::BmpUnit(p, n), o);
-                p += n;
-            }
+            const std::size_t room = static_cast<std::size_t>(sink.Limit() - o) + Sink::kStep;
+            const std::size_t bytes = std::min(room / 4, static_cast<std::size_t>(end - p));
+            const std::size_t n = gbk::EncodeUtf8(reinterpret_cast<const char*>(p), bytes, path, o);
             sink.Advance(o);
-            if (p == end || *p < 0x80 || o >= limit) continue;
+            p += n;
+            if (n == bytes) continue;
             const utf8::Decoded d = utf8::DecodeOne(p, end);
             if (d.truncated) {
                 Wait(p, end);
@@ -221,9 +209,6 @@ struct HexEncoderSteps {
         }
         sink.Flush();
     }
-
-    // A run of ASCII from this many bytes goes through the block encoder.
-    static constexpr std::size_t kBulkAtLeast = 64;
 
     static void PutScalar(char32_t cp, Sink& sink) {
         char16_t units[2];
@@ -468,8 +453,8 @@ struct HexDecoderSteps {
                 sink.Flush();
                 continue;
             }
-            const std::size_t n = gbk::DecodeUtf8(reinterpret_cast<const char*>(p), 4 * groups,
-                                                  path, o);
+            const std::size_t n =
+                gbk::DecodeUtf8(reinterpret_cast<const char*>(p), 4 * groups, path, o);
             sink.Advance(o);
             p += n;
             if (n != 4 * groups) return;

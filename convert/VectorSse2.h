@@ -159,7 +159,8 @@ inline const Byte* ExactGroupsSse2(const Byte* p, const Byte* end) {
 }
 
 // See Kernels::decodeUtf8: four groups at a time, four ASCII units packed at once.
-inline char* DecodeUtf8Sse2(const Byte*& p, const Byte* end, char* o) {
+inline char* DecodeUtf8Sse2(const Byte*& from, const Byte* end, char* o) {
+    const Byte* p = from;
     __m128i units;
     while (end - p >= 16 && ReadGroups16(p, units)) {
         const __m128i surrogate =
@@ -178,7 +179,9 @@ inline char* DecodeUtf8Sse2(const Byte*& p, const Byte* end, char* o) {
         }
         p += 16;
     }
-    return DecodeUtf8Scalar(p, end, o);
+    o = DecodeUtf8Scalar(p, end, o);
+    from = p;
+    return o;
 }
 
 // Which units make a pair: those of the whole-pair ranges, and from the table those that

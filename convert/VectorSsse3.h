@@ -43,5 +43,71 @@ struct Ssse3 : Sse2 {
     }
 };
 
+// The units of four characters of three bytes each in the first 12 bytes of v, one in each
+// 32-bit lane, and whether all four are well-formed, not overlong and not surrogate halves.
+inline bool ThreeByteUnits4(__m128i v, __m128i& units) {
+    const __m128i bytes =
+        _mm_shuffle_epi8(v, _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1));
+    const __m128i form = _mm_cmpeq_epi32(_mm_and_si128(bytes, _mm_set1_epi32(0x00C0C0F0)),
+                                         _mm_set1_epi32(0x008080E0));
+    const __m128i six = _mm_set1_epi32(0x3F);
+    units =
+        _mm_or_si128(_mm_slli_epi32(_mm_and_si128(bytes, _mm_set1_epi32(0x0F)), 12),
+                     _mm_or_si128(_mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(bytes, 8), six), 6),
+                                  _mm_and_si128(_mm_srli_epi32(bytes, 16), six)));
+    const __m128i overlong = _mm_cmpgt_epi32(_mm_set1_epi32(0x800), units);
+    const __m128i surrogate =
+        _mm_cmpeq_epi32(_mm_and_si128(units, _mm_set1_epi32(0xF800)), _mm_set1_epi32(0xD800));
+    return _mm_movemask_epi8(_mm_andnot_si128(_mm_or_si128(overlong, surrogate), form)) == 0xFFFF;
+}
+
+// The four digits of each of four units, one in each 32-bit lane: 16 bytes at o.
+inline void PutUnitsHex4(__m128i units, char* o) {
+    // Each unit's high byte twice, then its low byte twice; then the high nibble of the
+    // first of each two, the low nibble of the second.
+    const __m128i twice =
+        _mm_shuffle_epi8(units, _mm_setr_epi8(1, 1, 0, 0, 5, 5, 4, 4, 9, 9, 8, 8, 13, 13, 12, 12));
+    const __m128i nibbles =
+        _mm_or_si128(_mm_and_si128(_mm_srli_epi16(twice, 4), _mm_set1_epi16(0x000F)),
+                     _mm_and_si128(twice, _mm_set1_epi16(0x0F00)));
+    const __m128i digits = _mm_shuffle_epi8(_mm_setr_epi8('0', '1', '2', '3', '4', '5', '6', '7',
+                                                          '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'),
+                                            nibbles);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), digits);
+}
+
+// See Kernels::encodeUtf8: the ASCII of sixteen bytes at a time, four characters of three
+// bytes (the usual CJK character) at a time, and the rest one character at a time.
+inline char* EncodeUtf8Ssse3(const Byte*& from, const Byte* end, char* o) {
+    const Byte* p = from;
+    while (end - p >= 16) {
+        const __m128i v = Load(p);
+        const unsigned high = unsigned(_mm_movemask_epi8(v));
+        if (high == 0 || (high & 1) == 0) {
+            // The ASCII bytes up to the first that is not, all sixteen widened: the digits
+            // past them are junk, inside the room, for the next write to cover.
+            const unsigned ascii = high == 0 ? 16 : unsigned(std::countr_zero(high));
+            PutAsciiHex16(v, o);
+            p += ascii;
+            o += 4 * ascii;
+            continue;
+        }
+        __m128i units;
+        if (ThreeByteUnits4(v, units)) {
+            PutUnitsHex4(units, o);
+            p += 12;
+            o += 16;
+            continue;
+        }
+        // One character, or the end of the run.
+        const Byte* const before = p;
+        o = EncodeUtf8Scalar(p, p + (*p < 0x80 ? 1 : utf8::WholeBmp(p, end)), o);
+        if (p == before) break;
+    }
+    o = EncodeUtf8Scalar(p, end, o);
+    from = p;
+    return o;
+}
+
 }  // namespace
 }  // namespace BinHexTools::gbk

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
 #include <random>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "Reference.h"
 #include "convert/GbkHex.h"
 #include "platform/codepage/Cp936.h"
+#include "platform/codepage/Utf8.h"
 
 using BinHexTools::gbk::Path;
 namespace gbk = BinHexTools::gbk;
@@ -113,6 +115,84 @@ std::pair<std::size_t, std::string> DecodeUtf8(const char* hex, std::size_t n, P
     EXPECT_EQ(buffer.compare(room, std::string::npos, std::string(64, '\xA5')), 0)
         << "wrote past its room";
     return {taken, std::string(buffer.data(), o)};
+}
+
+// The UTF-8 writer's run from the start: characters of one to three bytes, one unit each
+// outside the surrogates, whole before the end; and their hex. From the definitions.
+std::pair<std::size_t, std::string> EncodeUtf8Reference(const std::string& text) {
+    std::string hex;
+    std::size_t i = 0;
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const auto continuation = [&](std::size_t k) {
+        return k < text.size() && (byte(k) & 0xC0) == 0x80;
+    };
+    while (i < text.size()) {
+        const unsigned b0 = byte(i);
+        unsigned unit, length;
+        if (b0 < 0x80) {
+            unit = b0, length = 1;
+        } else if (b0 >= 0xC2 && b0 <= 0xDF && continuation(i + 1)) {
+            unit = (b0 & 0x1F) << 6 | (byte(i + 1) & 0x3F), length = 2;
+        } else if (b0 >= 0xE0 && b0 <= 0xEF && continuation(i + 1) && continuation(i + 2)) {
+            unit = (b0 & 0x0F) << 12 | (byte(i + 1) & 0x3F) << 6 | (byte(i + 2) & 0x3F), length = 3;
+            if (unit < 0x800 || (unit >= 0xD800 && unit <= 0xDFFF)) break;
+        } else {
+            break;
+        }
+        char group[5];
+        std::snprintf(group, sizeof group, "%04X", unit);
+        hex += group;
+        i += length;
+    }
+    return {i, hex};
+}
+
+// The UTF-8 writer on one path, into exactly the room it asks for, with guard bytes after.
+std::pair<std::size_t, std::string> EncodeUtf8(const char* text, std::size_t n, Path path) {
+    const std::size_t room = 4 * n;
+    std::string buffer(room + 64, '\xA5');
+    char* o = buffer.data();
+    const std::size_t taken = gbk::EncodeUtf8(text, n, path, o);
+    EXPECT_EQ(buffer.compare(room, std::string::npos, std::string(64, '\xA5')), 0)
+        << "wrote past its room";
+    return {taken, std::string(buffer.data(), o)};
+}
+
+// UTF-8 of every length of character, with their edges, in runs that change kind often or
+// seldom, now and then a byte that ends the writer's run.
+std::string HardUtf8(std::mt19937& rng, std::size_t n) {
+    static const std::string pieces[] = {"a",
+                                         "\n",
+                                         "\x7F",
+                                         "\xC2\x80",
+                                         "\xDF\xBF",
+                                         "\xC3\xA9",
+                                         "\xE0\xA0\x80",
+                                         "\xED\x9F\xBF",
+                                         "\xEE\x80\x80",
+                                         "\xEF\xBF\xBF",
+                                         "\xE4\xB8\xAD",
+                                         "\xE6\x96\x87",
+                                         "\xEF\xBC\x8C",
+                                         "\xF0\x9F\x98\x80",
+                                         "\xED\xA0\x80",
+                                         "\xE0\x9F\xBF",
+                                         "\xC0\xAF",
+                                         "\x80",
+                                         "\xFF"};
+    const unsigned kinds = std::size(pieces);
+    const unsigned mode = rng() % 3;  // mostly CJK, mostly ASCII, or any mix
+    std::string s;
+    while (s.size() < n) {
+        const unsigned r = rng() % 64;
+        const unsigned k = r == 0      ? 13 + rng() % (kinds - 13)  // a 4-byte or ill-formed one
+                           : mode == 0 ? (r < 60 ? 10 + rng() % 3 : rng() % 13)
+                           : mode == 1 ? (r < 60 ? 0 : rng() % 13)
+                                       : rng() % 13;
+        s += pieces[k];
+    }
+    s.resize(n);
+    return s;
 }
 
 // Bytes that stress the lead/trail pairing: long runs of lead-range bytes, trails that look
@@ -511,6 +591,55 @@ TEST(FastPaths, EveryUnitOfTheWholePairRangesIsAPair) {
     for (const gbk::UnitRange& range : gbk::kWholePairRanges) {
         for (unsigned unit = range.first; unit <= range.last; ++unit) {
             ASSERT_EQ(platform::cp936::EncodedLength(char16_t(unit)), 2u) << std::hex << unit;
+        }
+    }
+}
+
+TEST(FastPaths, EncodeUtf8EveryLengthAndAlignment) {
+    std::mt19937 rng(18);
+    for (std::size_t n = 0; n <= 300; ++n) {
+        for (std::size_t align = 0; align < 32; ++align) {
+            const std::string text = HardUtf8(rng, n);
+            const std::string placed = std::string(align, 'x') + text;
+            const auto expected = EncodeUtf8Reference(text);
+            for (Path path : kPaths) {
+                ASSERT_EQ(EncodeUtf8(placed.data() + align, n, path), expected)
+                    << int(path) << " " << testing::PrintToString(text);
+            }
+        }
+    }
+}
+
+// Every code point of one to three bytes through the UTF-8 writers, alone at each place of
+// a run of CJK characters, of ASCII and of two-byte characters; then every byte value at
+// each place of a run of CJK characters, which the wide writers take four at a time.
+TEST(FastPaths, EveryCharacterThroughTheUtf8Writers) {
+    for (char32_t cp = 0; cp < 0x10000; ++cp) {
+        if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+        char bytes[4];
+        const std::size_t length = platform::utf8::EncodeOne(cp, bytes);
+        const std::string character(bytes, length);
+        for (const char* filler : {"\xE4\xB8\xAD", "A", "\xC3\xA9"}) {
+            std::string text;
+            for (unsigned c = 0; c < 24; ++c)
+                text += c == cp % 24 ? character : filler;
+            const auto expected = EncodeUtf8Reference(text);
+            ASSERT_EQ(expected.first, text.size());
+            for (Path path : kPaths)
+                ASSERT_EQ(EncodeUtf8(text.data(), text.size(), path), expected) << unsigned(cp);
+        }
+    }
+    std::string run;
+    for (unsigned c = 0; c < 24; ++c)
+        run += c % 5 ? "\xE4\xB8\xAD" : "\xEF\xBC\x8C";
+    for (std::size_t at = 0; at < run.size(); ++at) {
+        for (unsigned value = 0; value < 256; ++value) {
+            std::string text = run;
+            text[at] = static_cast<char>(value);
+            const auto expected = EncodeUtf8Reference(text);
+            for (Path path : kPaths)
+                ASSERT_EQ(EncodeUtf8(text.data(), text.size(), path), expected)
+                    << value << " at " << at;
         }
     }
 }

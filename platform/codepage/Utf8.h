@@ -1,10 +1,8 @@
 // UTF-8 <-> UTF-16, replacing each maximal ill-formed subsequence with U+FFFD.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 namespace platform::utf8 {
 
@@ -48,23 +46,6 @@ inline Decoded DecodeOne(const unsigned char* p, const unsigned char* end) {
         cp = (cp << 6) | (b & 0x3F);
     }
     return {cp, need + 1, false};
-}
-
-// The first byte of [p, end) that is not ASCII, or end.
-inline const unsigned char* AsciiEnd(const unsigned char* p, const unsigned char* end) {
-    for (; end - p >= 8; p += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        word &= 0x8080808080808080u;
-        if (word != 0) {
-            const int bit = std::endian::native == std::endian::little ? std::countr_zero(word)
-                                                                       : std::countl_zero(word);
-            return p + bit / 8;
-        }
-    }
-    while (p < end && *p < 0x80)
-        ++p;
-    return p;
 }
 
 // The length of the well-formed two- or three-byte character at p, whose first byte is 80 or
