@@ -21,7 +21,7 @@ const Kernels kScalarKernels = {
     CountUnitsScalar,
     [](const Byte* p, const Byte* end, char* o, const char*) { return EncodeScalar(p, end, o); },
     DecodeScalar,
-    ExactGroupsScalar,
+    DecodeExactInChunks<ExactGroupsScalar, DecodeScalar>,
     FirstLoneLeadScalar,
     DecodeUtf8Scalar,
     EncodeUtf8Scalar,
@@ -202,9 +202,16 @@ std::size_t FirstLoneLead(const char* text, std::size_t n, Path path) {
     return static_cast<std::size_t>(KernelsOf(path).firstLoneLead(p, p + n) - p);
 }
 
-std::size_t ExactGroups(const char* hex, std::size_t n, Path path) {
-    const auto* p = reinterpret_cast<const Byte*>(hex);
-    return static_cast<std::size_t>(KernelsOf(path).exactGroups(p, p + n) - p);
+std::size_t AppendExactText(const char* hex, std::size_t n, Path path, std::string& out) {
+    const Kernels& kernels = KernelsOf(path);
+    const auto* const first = reinterpret_cast<const Byte*>(hex);
+    const Byte* p = first;
+    const std::size_t had = out.size();
+    // Two bytes a group, the most that the kernels write; the run may end anywhere before n.
+    out.resize_and_overwrite(had + n / 4 * 2, [&](char* o, std::size_t) {
+        return static_cast<std::size_t>(kernels.decodeExact(p, first + n, o + had) - o);
+    });
+    return static_cast<std::size_t>(p - first);
 }
 
 void AppendText(const char* hex, std::size_t n, Path path, std::string& out) {

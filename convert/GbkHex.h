@@ -60,10 +60,11 @@ std::string DecodeCopy(const char* hex, std::size_t n, Path path);
 // trail after it or is the last byte, or n if none does.
 std::size_t FirstLoneLead(const char* text, std::size_t n, Path path);
 
-// For a strict reader: how many characters from hex, a multiple of four, are whole groups of
-// hex digits (either case) that stand for units whose bytes read back as themselves. The
-// text of such groups is the same read loosely or strictly.
-std::size_t ExactGroups(const char* hex, std::size_t n, Path path);
+// For a strict reader: appends to out the text of the run of whole groups from hex, up to n
+// characters, that are hex digits (either case) of units whose bytes read back as
+// themselves, which is the same read loosely or strictly; returns the run's length in
+// characters.
+std::size_t AppendExactText(const char* hex, std::size_t n, Path path, std::string& out);
 
 // For a UTF-8 reader: writes at o, moving it on, the UTF-8 of the run of whole groups from
 // hex, up to n characters, that are hex digits (either case) of units outside the surrogates,

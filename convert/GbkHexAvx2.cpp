@@ -160,13 +160,17 @@ class Avx2Hex {
 
     char* Decode16(const Byte* p, char* o) const { return DecodeSixteen(p, unitBytes_, o); }
 
-    // Whether the sixteen groups at p are hex digits that stand for units with exact bytes
-    // (see Kernels::exactGroups).
-    bool Exact64(const Byte* p) const {
+    // The bytes of sixteen groups, or null where they are not all hex digits that stand for
+    // units with exact bytes (see Kernels::decodeExact).
+    char* DecodeExact64(const Byte* p, char* o) const {
         __m256i first, second;
         const __m256i invalid = _mm256_or_si256(Values32(p, first), Values32(p + 32, second));
-        return _mm256_testz_si256(invalid, invalid) && Exact8(Units(first)) &&
-               Exact8(Units(second));
+        if (!_mm256_testz_si256(invalid, invalid)) return nullptr;
+        first = Units(first);
+        second = Units(second);
+        if (!Exact8(first) || !Exact8(second)) return nullptr;
+        if ((AsciiMask8(first) & AsciiMask8(second)) == 0xFF) return PutAscii16(first, second, o);
+        return PutEight(second, PutEight(first, o));
     }
 
   private:
@@ -309,11 +313,18 @@ class Avx2Hex {
     const std::uint16_t* exact_ = cp936::ExactUnitToBytes();
 };
 
-const Byte* ExactGroupsAvx2(const Byte* p, const Byte* end) {
+char* DecodeExactAvx2(const Byte*& from, const Byte* end, char* o) {
     const Avx2Hex reader;
-    while (end - p >= 64 && reader.Exact64(p))
-        p += 64;
-    return ExactGroupsSse2(p, end);
+    const Byte* p = from;
+    for (; end - p >= 64; p += 64) {
+        char* const next = reader.DecodeExact64(p, o);
+        if (next == nullptr) break;
+        o = next;
+    }
+    // The block that stopped it, if any, and the rest.
+    o = DecodeExactInChunks<ExactGroupsSse2, DecodeBlocks<Sse2Hex>>(p, end, o);
+    from = p;
+    return o;
 }
 
 char* DecodeUtf8Avx2(const Byte*& from, const Byte* end, char* o) {
@@ -336,7 +347,7 @@ const Kernels kAvx2Kernels = {
     [](const Byte* p, const Byte* end) { return CountUnitsBlocks<Avx2, false>(p, end); },
     EncodeBlocksIndexed<Avx2>,
     DecodeBlocks<Avx2Hex>,
-    ExactGroupsAvx2,
+    DecodeExactAvx2,
     FirstLoneLeadBlocks<Avx2>,
     DecodeUtf8Avx2,
     EncodeUtf8Ssse3,

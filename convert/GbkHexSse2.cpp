@@ -10,7 +10,7 @@ const Kernels kSse2Kernels = {
     [](const Byte* p, const Byte* end) { return CountUnitsBlocks<Sse2, false>(p, end); },
     EncodeBlocks<Sse2>,
     DecodeBlocks<Sse2Hex>,
-    ExactGroupsSse2,
+    DecodeExactInChunks<ExactGroupsSse2, DecodeBlocks<Sse2Hex>>,
     FirstLoneLeadBlocks<Sse2>,
     DecodeUtf8Sse2,
     EncodeUtf8Scalar,

@@ -13,7 +13,7 @@ const Kernels kSsse3Kernels = {
     [](const Byte* p, const Byte* end) { return CountUnitsBlocks<Sse2, false>(p, end); },
     EncodeBlocksIndexed<Ssse3>,
     DecodeBlocks<Sse2Hex>,
-    ExactGroupsSse2,
+    DecodeExactInChunks<ExactGroupsSse2, DecodeBlocks<Sse2Hex>>,
     FirstLoneLeadBlocks<Sse2>,
     DecodeUtf8Sse2,
     EncodeUtf8Ssse3,

@@ -122,6 +122,24 @@ inline char* EncodeUtf8Scalar(const Byte*& from, const Byte* end, char* o) {
     return o;
 }
 
+// See Kernels::decodeExact: the run found by Scan, decoded by Decode, in chunks that stay in
+// the cache between the two.
+template <const Byte* (*Scan)(const Byte*, const Byte*),
+          char* (*Decode)(const Byte*, const Byte*, char*)>
+char* DecodeExactInChunks(const Byte*& from, const Byte* end, char* o) {
+    constexpr std::ptrdiff_t kChunk = 4096;
+    const Byte* p = from;
+    while (p != end) {
+        const Byte* const chunkEnd = end - p > kChunk ? p + kChunk : end;
+        const Byte* const stop = Scan(p, chunkEnd);
+        o = Decode(p, stop, o);
+        p = stop;
+        if (stop != chunkEnd) break;
+    }
+    from = p;
+    return o;
+}
+
 inline char* PutUnit(char16_t unit, char* o) {
     return cp936::PutBytes(unit, o);
 }

@@ -422,20 +422,16 @@ struct HexDecoderSteps {
         return Fail(Problem::NotHex, at);
     }
 
-    // Code page 936: a long run of groups whose text a loose reader gives the same goes
-    // through the block decoder, straight into the result. Returns where the run ends.
+    // Code page 936: a run of groups whose text a loose reader gives the same goes through
+    // the block decoder, straight into the result. Returns where the run ends.
     const Byte* Bulk(const Byte* p, const Byte* end) {
-        const auto* hex = reinterpret_cast<const char*>(p);
-        const std::size_t n = gbk::ExactGroups(hex, static_cast<std::size_t>(end - p), path);
-        if (n < kBulkAtLeast) return p;
-        gbk::AppendText(hex, n, path, sink.Flushed());
-        return p + n;
+        return p + gbk::AppendExactText(reinterpret_cast<const char*>(p),
+                                        static_cast<std::size_t>(end - p), path, sink.Flushed());
     }
-    // A run is tried after this many groups one at a time, and taken from this many
-    // characters: hex written in lines of up to 128 characters, or spaced out, stays one
-    // group at a time, where trying would cost more than it saves.
+    // A run is tried after this many groups one at a time: hex written in lines of up to 128
+    // characters, or spaced out, stays one group at a time, where trying would cost more
+    // than it saves.
     static constexpr unsigned kBulkAfter = 32;
-    static constexpr std::size_t kBulkAtLeast = 64;
     const gbk::Path path = gbk::BestPath();
 
     // UTF-8, after the first unit and with no high surrogate waiting: whole groups from p

@@ -75,6 +75,20 @@ std::size_t ExactGroupsReference(const std::string& hex) {
     return g;
 }
 
+// The strict reader's run from the start and its text, which the loose reader gives the same.
+std::pair<std::size_t, std::string> DecodeExactReference(const std::string& hex) {
+    const std::size_t n = ExactGroupsReference(hex);
+    return {n, reference::UnicodeHexToStr(hex.substr(0, n))};
+}
+
+// The strict reader on one path, appending to a text it must leave as it was.
+std::pair<std::size_t, std::string> DecodeExact(const char* hex, std::size_t n, Path path) {
+    std::string out = "before";
+    const std::size_t taken = gbk::AppendExactText(hex, n, path, out);
+    EXPECT_EQ(out.compare(0, 6, "before"), 0);
+    return {taken, out.substr(6)};
+}
+
 // The UTF-8 reader's run from the start: whole groups of hex digits of units outside the
 // surrogates, and their UTF-8. Written out here from the definitions, not from the library.
 std::pair<std::size_t, std::string> DecodeUtf8Reference(const std::string& hex) {
@@ -321,8 +335,7 @@ TEST(FastPaths, DecodeEveryLengthAndAlignment) {
                     << int(path) << " " << testing::PrintToString(hex);
                 ASSERT_EQ(gbk::DecodeCopy(placed.data() + align, n, path), expected)
                     << int(path) << " " << testing::PrintToString(hex);
-                ASSERT_EQ(gbk::ExactGroups(placed.data() + align, n, path),
-                          ExactGroupsReference(hex))
+                ASSERT_EQ(DecodeExact(placed.data() + align, n, path), DecodeExactReference(hex))
                     << int(path) << " " << testing::PrintToString(hex);
                 ASSERT_EQ(DecodeUtf8(placed.data() + align, n, path), DecodeUtf8Reference(hex))
                     << int(path) << " " << testing::PrintToString(hex);
@@ -373,8 +386,8 @@ TEST(FastPaths, EveryByteAtEveryPositionOfABlock) {
                 for (Path path : kPaths) {
                     ASSERT_EQ(gbk::Decode(digits, path), decoded)
                         << int(path) << " byte " << value << " at " << at;
-                    ASSERT_EQ(gbk::ExactGroups(digits.data(), digits.size(), path),
-                              ExactGroupsReference(digits))
+                    ASSERT_EQ(DecodeExact(digits.data(), digits.size(), path),
+                              DecodeExactReference(digits))
                         << int(path) << " byte " << value << " at " << at;
                 }
             }
@@ -668,9 +681,9 @@ TEST(FastPaths, EveryUnitThroughTheUtf8Readers) {
         ASSERT_EQ(DecodeUtf8(inOrder.data(), inOrder.size(), path), expected) << int(path);
 }
 
-// Every unit alone at each place of a block of hanzi or of ASCII, for the strict reader's
-// scan: where a block's units are not all ASCII or in the whole-pair ranges, the table tells.
-TEST(FastPaths, EveryUnitThroughTheExactGroupsScan) {
+// Every unit alone at each place of a block of hanzi or of ASCII, for the strict readers:
+// where a block's units are not all ASCII or in the whole-pair ranges, the table tells.
+TEST(FastPaths, EveryUnitThroughTheStrictReaders) {
     char group[5];
     for (unsigned u = 0; u < 0x10000; ++u) {
         std::snprintf(group, sizeof group, u % 3 ? "%04X" : "%04x", u);
@@ -678,9 +691,29 @@ TEST(FastPaths, EveryUnitThroughTheExactGroupsScan) {
             std::string hex;
             for (unsigned g = 0; g < 40; ++g)
                 hex += g == u % 40 ? group : filler;
-            const std::size_t expected = ExactGroupsReference(hex);
+            const auto expected = DecodeExactReference(hex);
             for (Path path : kPaths)
-                ASSERT_EQ(gbk::ExactGroups(hex.data(), hex.size(), path), expected) << group;
+                ASSERT_EQ(DecodeExact(hex.data(), hex.size(), path), expected) << group;
         }
     }
+    // Runs longer than the pieces that the readers take at a time, ended by a group that is
+    // not hex or not exact at each place around where one piece ends and the next begins.
+    std::string run;
+    for (unsigned g = 0; g < 3000; ++g)
+        run += g % 7 ? "4E2D" : "0041";
+    for (const char* end : {"4E2G", "0080"}) {
+        std::vector<std::size_t> places = {1000, 1500, 2500, 2999};
+        for (std::size_t g = 1018; g < 1030; ++g)
+            places.insert(places.end(), {g, g + 1024});
+        for (const std::size_t g : places) {
+            std::string hex = run;
+            hex.replace(4 * g, 4, end);
+            const auto expected = DecodeExactReference(hex);
+            ASSERT_EQ(expected.first, 4 * g);
+            for (Path path : kPaths)
+                ASSERT_EQ(DecodeExact(hex.data(), hex.size(), path), expected) << g;
+        }
+    }
+    for (Path path : kPaths)
+        ASSERT_EQ(DecodeExact(run.data(), run.size(), path), DecodeExactReference(run));
 }
