@@ -44,6 +44,7 @@ bench:
 	  --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \
 	  --benchmark_display_aggregates_only=true
 	taskset -c 0 $(BUILD)-bench/bench/main_ab
+	taskset -c 0 $(BUILD)-bench/bench/utf8_bench
 	QT_LOGGING_RULES='*.warning=false' taskset -c 0 $(BUILD)-bench/bench/startup_bench \
 	  $(BUILD)-bench/bench/startup_gb2unicode $(BUILD)-bench/bench/startup_empty 30
 	QT_LOGGING_RULES='*.warning=false' xvfb-run -a -s '-screen 0 1280x1024x24' \

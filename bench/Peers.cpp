@@ -61,10 +61,18 @@ std::vector<char16_t> Units(const std::string& hex) {
     return units;
 }
 
+// A unit gives at most three bytes of UTF-8 (a surrogate pair four, two a unit), and at most
+// two of code page 936.
+std::size_t BytesPerUnit(const char* charset) {
+    return std::strcmp(charset, "UTF-8") == 0 ? 3 : 2;
+}
+
 }  // namespace
 
-Iconv::Iconv()
-    : toUtf16_(iconv_open("UTF-16LE", "GBK")), fromUtf16_(iconv_open("GBK", "UTF-16LE")) {
+Iconv::Iconv(const char* charset)
+    : toUtf16_(iconv_open("UTF-16LE", charset)),
+      fromUtf16_(iconv_open(charset, "UTF-16LE")),
+      bytesPerUnit_(BytesPerUnit(charset)) {
     if (toUtf16_ == reinterpret_cast<void*>(-1) || fromUtf16_ == reinterpret_cast<void*>(-1)) {
         throw std::runtime_error("iconv_open failed");
     }
@@ -88,7 +96,7 @@ std::string Iconv::Encode(const std::string& gbk) {
 
 std::string Iconv::Decode(const std::string& hex) {
     std::vector<char16_t> units = Units(hex);
-    std::string text(units.size() * 2, '\0');
+    std::string text(units.size() * bytesPerUnit_, '\0');
     char* in = reinterpret_cast<char*>(units.data());
     std::size_t inLeft = units.size() * 2;
     char* out = text.data();
@@ -99,9 +107,9 @@ std::string Iconv::Decode(const std::string& hex) {
     return text;
 }
 
-Icu::Icu() {
+Icu::Icu(const char* converter) : bytesPerUnit_(BytesPerUnit(converter)) {
     UErrorCode status = U_ZERO_ERROR;
-    converter_ = ucnv_open("windows-936-2000", &status);
+    converter_ = ucnv_open(converter, &status);
     if (U_FAILURE(status)) throw std::runtime_error("ucnv_open failed");
     ucnv_setFallback(static_cast<UConverter*>(converter_), true);
 }
@@ -123,7 +131,7 @@ std::string Icu::Encode(const std::string& gbk) {
 std::string Icu::Decode(const std::string& hex) {
     auto* c = static_cast<UConverter*>(converter_);
     std::vector<char16_t> units = Units(hex);
-    std::string text(units.size() * 2 + 1, '\0');
+    std::string text(units.size() * bytesPerUnit_ + 1, '\0');
     UErrorCode status = U_ZERO_ERROR;
     const int n = ucnv_fromUChars(c, text.data(), static_cast<int>(text.size()),
                                   reinterpret_cast<const UChar*>(units.data()),

@@ -1,5 +1,6 @@
 // The hot paths for code page 936: text to hex and hex to text, in a portable scalar form,
-// an SSE2 form, an SSSE3 form and an AVX2 form that give the same bytes.
+// an SSE2 form, an SSSE3 form and an AVX2 form that give the same bytes; and, on the same
+// paths, the runs of UTF-8 text and hex that the library's coders take in bulk.
 #pragma once
 
 #include <cstddef>

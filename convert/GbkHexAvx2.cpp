@@ -1,6 +1,6 @@
 // The AVX2 kernels: the block masks 32 bytes at a time, and a hex reader of sixteen groups at
-// a time whose bytes are put in place by one shuffle. This file alone is compiled for AVX2;
-// GbkHex.cpp picks these kernels only where the CPU has AVX2 and BMI1.
+// a time whose bytes are put in place by one shuffle, for code page 936 and for UTF-8. This file
+// alone is compiled for AVX2; GbkHex.cpp picks these kernels only where the CPU has AVX2 and BMI1.
 #include <immintrin.h>
 
 #include "GbkBlocks.h"

@@ -1,6 +1,7 @@
 // SSSE3 for the code page 936 kernels: the SSE2 wrapper of GbkBlocks.h with the one step
 // that needs a byte shuffle, putting the words at the character starts of 8 bytes side by
-// side, which EncodeBlocksIndexed builds on. Internal linkage, so that each file that
+// side, which EncodeBlocksIndexed builds on; and the UTF-8 writer, whose characters of
+// three bytes are put in place by shuffles. Internal linkage, so that each file that
 // includes it gets it in its own encoding. Internal: for convert/ only.
 #pragma once
 
@@ -83,10 +84,10 @@ inline char* EncodeUtf8Ssse3(const Byte*& from, const Byte* end, char* o) {
     while (end - p >= 16) {
         const __m128i v = Load(p);
         const unsigned high = unsigned(_mm_movemask_epi8(v));
-        if (high == 0 || (high & 1) == 0) {
+        if ((high & 1) == 0) {
             // The ASCII bytes up to the first that is not, all sixteen widened: the digits
             // past them are junk, inside the room, for the next write to cover.
-            const unsigned ascii = high == 0 ? 16 : unsigned(std::countr_zero(high));
+            const unsigned ascii = unsigned(std::countr_zero(high | 0x10000));
             PutAsciiHex16(v, o);
             p += ascii;
             o += 4 * ascii;
@@ -101,7 +102,7 @@ inline char* EncodeUtf8Ssse3(const Byte*& from, const Byte* end, char* o) {
         }
         // One character, or the end of the run.
         const Byte* const before = p;
-        o = EncodeUtf8Scalar(p, p + (*p < 0x80 ? 1 : utf8::WholeBmp(p, end)), o);
+        o = EncodeUtf8Scalar(p, p + utf8::WholeBmp(p, end), o);
         if (p == before) break;
     }
     o = EncodeUtf8Scalar(p, end, o);
