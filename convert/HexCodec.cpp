@@ -561,9 +561,17 @@ namespace {
 
 // Room for the whole result at once, so that it is never copied to grow: an upper bound, of
 // which the pages never written are never mapped. Without the room the result grows as usual.
-void ReserveUpTo(std::string& out, std::size_t more) {
+// Hex from UTF-8 fills its room from the start, all of it for ASCII, and asks for huge
+// pages: a few page faults instead of thousands. (Text from hex, which fills a quarter to
+// three quarters of its room, ran no faster in them.)
+void ReserveUpTo(std::string& out, std::size_t more, bool inHugePages) {
     try {
-        if (more <= out.max_size() - out.size()) out.reserve(out.size() + more);
+        if (more > out.max_size() - out.size()) return;
+        if (inHugePages) {
+            gbk::ReserveRoom(out, out.size() + more);
+        } else {
+            out.reserve(out.size() + more);
+        }
     } catch (const std::exception&) {
     }
 }
@@ -575,7 +583,8 @@ Status EncodeHex(std::string_view text, CodePage codePage, std::string& out,
     // A byte gives at most one unit, four digits. Code page 936's encoder counts and sizes
     // each run of whole characters itself.
     if (codePage != CodePage::Gbk)
-        ReserveUpTo(out, text.size() <= out.max_size() / 4 ? 4 * text.size() : out.max_size());
+        ReserveUpTo(out, text.size() <= out.max_size() / 4 ? 4 * text.size() : out.max_size(),
+                    true);
     HexEncoder encoder(codePage, unconvertible);
     const Status written = encoder.Write(text, out);
     return written.ok() ? encoder.Finish(out) : written;
@@ -584,7 +593,8 @@ Status EncodeHex(std::string_view text, CodePage codePage, std::string& out,
 Status DecodeHex(std::string_view hex, CodePage codePage, std::string& out, HexSyntax syntax,
                  Unconvertible unconvertible) {
     // Four digits give at most three bytes of UTF-8, two of code page 936.
-    ReserveUpTo(out, codePage == CodePage::Utf8 ? hex.size() / 4 * 3 + 4 : hex.size() / 2 + 2);
+    ReserveUpTo(out, codePage == CodePage::Utf8 ? hex.size() / 4 * 3 + 4 : hex.size() / 2 + 2,
+                false);
     HexDecoder decoder(codePage, syntax, unconvertible);
     const Status written = decoder.Write(hex, out);
     return written.ok() ? decoder.Finish(out) : written;
