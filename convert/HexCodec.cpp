@@ -6,6 +6,7 @@
 
 #include "BinHexTools.h"
 #include "GbkHex.h"
+#include "GbkScalar.h"
 #include "Hex.h"
 #include "platform/codepage/Cp936.h"
 #include "platform/codepage/Utf8.h"
@@ -138,25 +139,37 @@ struct HexEncoderSteps {
                 if (!goOn) return;
             }
         }
+        Sink sink(out);
         while (p < end) {
             const auto* text = reinterpret_cast<const char*>(p);
             const Byte* stop =
                 p + gbk::FirstLoneLead(text, static_cast<std::size_t>(end - p), path);
-            gbk::AppendHex(text, static_cast<std::size_t>(stop - p), path, out);
-            p = stop;
-            if (p == end) return;
+            if (stop - p >= kBlocksFrom) {
+                gbk::AppendHex(text, static_cast<std::size_t>(stop - p), path, sink.Flushed());
+                p = stop;
+            } else {
+                // A few characters between lone lead bytes, where a call of the block encoder
+                // would cost more than they do.
+                const std::uint32_t* charHex = gbk::CharHex();
+                while (p < stop) {
+                    char* o = sink.Room();
+                    p = gbk::PutCharHex(p, stop, charHex, o);
+                    sink.Advance(o);
+                }
+            }
+            if (p == end) break;
             if (end - p == 1) {  // its trail may come with the next chunk
                 Wait(p, end);
-                return;
+                break;
             }
             // The byte after a lone lead byte is converted on its own, as the window does.
-            Sink sink(out);
-            const bool goOn = Invalid(At(p), u'?', sink);
-            sink.Flush();
-            if (!goOn) return;
+            if (!Invalid(At(p), u'?', sink)) break;
             ++p;
         }
+        sink.Flush();
     }
+    // Runs of whole characters from this many bytes go through the block encoder.
+    static constexpr std::ptrdiff_t kBlocksFrom = 64;
 
     // UTF-8: a character cut off by the chunk's end waits, an ill-formed sequence stops or
     // becomes U+FFFD.
