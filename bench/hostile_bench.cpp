@@ -49,6 +49,15 @@ std::string DecodeKept(const std::string& hex) {
     return BinHexTools::UnicodeHexToStr(hex);
 }
 
+// The library, replacing as the window does, which reads the text into runs of whole
+// characters between the lead bytes without their trails.
+std::string EncodeReplacing(const std::string& text) {
+    std::string out;
+    BinHexTools::EncodeHex(text, BinHexTools::CodePage::Gbk, out,
+                           BinHexTools::Unconvertible::Replace);
+    return out;
+}
+
 void Row(const char* what, std::size_t inSize, const Measure& m) {
     std::printf("| %-28s | %9.1f | %9zu | %8.2f | %7.2f | %8lld |\n", what, inSize / 1048576.0,
                 m.outSize / 1048576, m.seconds * 1000, m.seconds * 1000 / (inSize / 1048576.0),
@@ -89,6 +98,7 @@ int main() {
         allPairs += pairs;
     Row("encode every byte value", allBytes.size(), Run(BinHexTools::StrToUnicodeHex, allBytes));
     Row("encode every lead + byte", allPairs.size(), Run(BinHexTools::StrToUnicodeHex, allPairs));
+    Row("the same by EncodeHex", allPairs.size(), Run(EncodeReplacing, allPairs));
     Row("encode 64 MB of lead bytes", runOfLeads.size(),
         Run(BinHexTools::StrToUnicodeHex, runOfLeads));
     Row("decode every byte value", allBytes.size(), Run(DecodeKept, allBytes));
