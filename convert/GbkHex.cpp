@@ -186,6 +186,12 @@ void AppendHex(const char* text, std::size_t n, Path path, std::string& out) {
     });
 }
 
+void ReserveHex(std::string& out, const char* text, std::size_t n, Path path) {
+    const auto* p = reinterpret_cast<const Byte*>(text);
+    const std::size_t size = out.size() + 4 * KernelsOf(path).countAll(p, p + n);
+    if (size > out.capacity()) ReserveExactly(out, size);
+}
+
 std::size_t DecodeInPlace(char* hex, std::size_t n, Path path) {
     const auto* first = reinterpret_cast<const Byte*>(hex) + n % 4;
     const auto* end = reinterpret_cast<const Byte*>(hex) + n;

@@ -38,6 +38,11 @@ std::string Encode(const char* text, std::size_t n, Path path);
 // included ("0000"): the caller decides where a text ends.
 void AppendHex(const char* text, std::size_t n, Path path, std::string& out);
 
+// Room in out, after what it holds, for the hex of every character of a code page 936 text,
+// a zero byte and a lead byte without its trail a unit each: exactly what AppendHex, or a
+// replacing encoder, writes for it.
+void ReserveHex(std::string& out, const char* text, std::size_t n, Path path);
+
 // Reserves a result at its exact size, asking for huge pages where it is large.
 void ReserveExactly(std::string& out, std::size_t size);
 

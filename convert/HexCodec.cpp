@@ -140,10 +140,18 @@ struct HexEncoderSteps {
             }
         }
         Sink sink(out);
+        bool sized = false;
         while (p < end) {
             const auto* text = reinterpret_cast<const char*>(p);
             const Byte* stop =
                 p + gbk::FirstLoneLead(text, static_cast<std::size_t>(end - p), path);
+            if (stop != end && !sized && Replacing()) {
+                // The rest of the chunk comes in runs between lone lead bytes: its hex is sized
+                // once, so that the result never grows, which would hold the old and the new
+                // buffer at once.
+                gbk::ReserveHex(sink.Flushed(), text, static_cast<std::size_t>(end - p), path);
+                sized = true;
+            }
             if (stop - p >= kBlocksFrom) {
                 gbk::AppendHex(text, static_cast<std::size_t>(stop - p), path, sink.Flushed());
                 p = stop;

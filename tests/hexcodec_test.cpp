@@ -410,6 +410,22 @@ TEST(HexEncoder, EveryByteInALongRunOfUtf8) {
               Ok("0078008007FF0800D7FFE000FFFF" + as + "4F60D800DC00DBFFDFFF597D" + as + "00E9"));
 }
 
+// Text with lead bytes without their trails all through it comes in many runs, which a
+// replacing encoder sizes once instead of growing the result run by run.
+TEST(HexEncoder, AReplacingEncoderSizesItsResultOnce) {
+    std::string text;
+    while (text.size() < (1u << 20)) {
+        for (unsigned b = 1; b < 256; ++b) {
+            text += '\xC4';
+            text += static_cast<char>(b);
+        }
+    }
+    std::string out;
+    ASSERT_TRUE(BinHexTools::EncodeHex(text, kGbk, out, kReplace).ok());
+    EXPECT_EQ(out, Encode(text, kGbk, kReplace, 1).out);
+    EXPECT_LE(out.capacity(), out.size() + out.size() / 8);
+}
+
 // Every byte starts a whole character: each lead byte has its trail.
 bool IsWholeGbk(const std::string& text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
