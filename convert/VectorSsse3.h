@@ -45,8 +45,9 @@ struct Ssse3 : Sse2 {
 };
 
 // The units of four characters of three bytes each in the first 12 bytes of v, one in each
-// 32-bit lane, and whether all four are well-formed, not overlong and not surrogate halves.
-inline bool ThreeByteUnits4(__m128i v, __m128i& units) {
+// 32-bit lane, and how many of them from the first are well-formed, not overlong and not
+// surrogate halves.
+inline unsigned ThreeByteUnits4(__m128i v, __m128i& units) {
     const __m128i bytes =
         _mm_shuffle_epi8(v, _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1));
     const __m128i form = _mm_cmpeq_epi32(_mm_and_si128(bytes, _mm_set1_epi32(0x00C0C0F0)),
@@ -59,7 +60,9 @@ inline bool ThreeByteUnits4(__m128i v, __m128i& units) {
     const __m128i overlong = _mm_cmpgt_epi32(_mm_set1_epi32(0x800), units);
     const __m128i surrogate =
         _mm_cmpeq_epi32(_mm_and_si128(units, _mm_set1_epi32(0xF800)), _mm_set1_epi32(0xD800));
-    return _mm_movemask_epi8(_mm_andnot_si128(_mm_or_si128(overlong, surrogate), form)) == 0xFFFF;
+    const unsigned good = unsigned(_mm_movemask_ps(
+        _mm_castsi128_ps(_mm_andnot_si128(_mm_or_si128(overlong, surrogate), form))));
+    return unsigned(std::countr_one(good));
 }
 
 // The four digits of each of four units, one in each 32-bit lane: 16 bytes at o.
@@ -77,8 +80,8 @@ inline void PutUnitsHex4(__m128i units, char* o) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(o), digits);
 }
 
-// See Kernels::encodeUtf8: the ASCII of sixteen bytes at a time, four characters of three
-// bytes (the usual CJK character) at a time, and the rest one character at a time.
+// See Kernels::encodeUtf8: the ASCII of up to sixteen bytes at a time, up to four characters
+// of three bytes (the usual CJK character) at a time, and the rest one character at a time.
 inline char* EncodeUtf8Ssse3(const Byte*& from, const Byte* end, char* o) {
     const Byte* p = from;
     while (end - p >= 16) {
@@ -93,11 +96,21 @@ inline char* EncodeUtf8Ssse3(const Byte*& from, const Byte* end, char* o) {
             o += 4 * ascii;
             continue;
         }
+        // Characters of three bytes; the digits past the last are junk, as above. Four, the
+        // usual case, move on by a constant, so that the next step does not wait for the
+        // count.
         __m128i units;
-        if (ThreeByteUnits4(v, units)) {
+        const unsigned three = ThreeByteUnits4(v, units);
+        if (three == 4) {
             PutUnitsHex4(units, o);
             p += 12;
             o += 16;
+            continue;
+        }
+        if (three != 0) {
+            PutUnitsHex4(units, o);
+            p += 3 * three;
+            o += 4 * three;
             continue;
         }
         // One character, or the end of the run.
