@@ -129,9 +129,9 @@ class Avx2Hex {
     }
 
     // The UTF-8 of sixteen groups, or null where they are not all hex digits of units outside
-    // the surrogates (see Kernels::decodeUtf8). Sixteen ASCII units are packed at once, and
-    // sixteen of three bytes each (every CJK character) made in the vectors; other mixes go
-    // unit by unit. Writes up to 52 bytes at o.
+    // the surrogates (see Kernels::decodeUtf8). Sixteen ASCII units are packed at once,
+    // sixteen of three bytes each (every CJK character) made in the vectors, and other mixes
+    // made four units at a time and squeezed. Writes up to 52 bytes at o.
     char* Utf8Of64(const Byte* p, char* o) const {
         __m256i first, second;
         const __m256i invalid = _mm256_or_si256(Values32(p, first), Values32(p + 32, second));
@@ -150,12 +150,10 @@ class Avx2Hex {
                                                _mm256_cmpgt_epi32(below800, second));
         if (_mm256_testz_si256(short2, short2))
             return PutThreeBytes8(second, PutThreeBytes8(first, o));
-        alignas(32) std::uint32_t u[16];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(u), first);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(u + 8), second);
-        for (const std::uint32_t unit : u)
-            o += utf8::EncodeOne(unit, o);
-        return o;
+        o = PutUtf8Of4(_mm256_castsi256_si128(first), o);
+        o = PutUtf8Of4(_mm256_extracti128_si256(first, 1), o);
+        o = PutUtf8Of4(_mm256_castsi256_si128(second), o);
+        return PutUtf8Of4(_mm256_extracti128_si256(second, 1), o);
     }
 
     char* Decode16(const Byte* p, char* o) const { return DecodeSixteen(p, unitBytes_, o); }
