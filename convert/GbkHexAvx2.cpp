@@ -333,7 +333,7 @@ char* DecodeUtf8Avx2(const Byte*& from, const Byte* end, char* o) {
         if (next == nullptr) break;
         o = next;
     }
-    o = DecodeUtf8Sse2(p, end, o);
+    o = DecodeUtf8Groups16<PutUtf8Of4>(p, end, o);
     from = p;
     return o;
 }

@@ -12,7 +12,7 @@ const Kernels kSse2Kernels = {
     DecodeBlocks<Sse2Hex>,
     DecodeExactInChunks<ExactGroupsSse2, DecodeBlocks<Sse2Hex>>,
     FirstLoneLeadBlocks<Sse2>,
-    DecodeUtf8Sse2,
+    DecodeUtf8Groups16<PutUtf8Of4Scalar>,
     EncodeUtf8Scalar,
 };
 

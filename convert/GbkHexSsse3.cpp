@@ -15,7 +15,7 @@ const Kernels kSsse3Kernels = {
     DecodeBlocks<Sse2Hex>,
     DecodeExactInChunks<ExactGroupsSse2, DecodeBlocks<Sse2Hex>>,
     FirstLoneLeadBlocks<Sse2>,
-    DecodeUtf8Sse2,
+    DecodeUtf8Groups16<PutUtf8Of4>,
     EncodeUtf8Ssse3,
 };
 

@@ -158,8 +158,19 @@ inline const Byte* ExactGroupsSse2(const Byte* p, const Byte* end) {
     return ExactGroupsScalar(p, end);
 }
 
-// See Kernels::decodeUtf8: four groups at a time, four ASCII units packed at once.
-inline char* DecodeUtf8Sse2(const Byte*& from, const Byte* end, char* o) {
+// Four units outside the surrogates, one in each 32-bit lane, as UTF-8, one at a time.
+inline char* PutUtf8Of4Scalar(__m128i units, char* o) {
+    alignas(16) std::uint32_t u[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(u), units);
+    for (const std::uint32_t unit : u)
+        o += utf8::EncodeOne(unit, o);
+    return o;
+}
+
+// See Kernels::decodeUtf8: four groups at a time, four ASCII units packed at once and any
+// others written by PutFour, which may write 16 bytes.
+template <char* (*PutFour)(__m128i, char*)>
+char* DecodeUtf8Groups16(const Byte*& from, const Byte* end, char* o) {
     const Byte* p = from;
     __m128i units;
     while (end - p >= 16 && ReadGroups16(p, units)) {
@@ -172,10 +183,7 @@ inline char* DecodeUtf8Sse2(const Byte*& from, const Byte* end, char* o) {
             std::memcpy(o, &four, 4);
             o += 4;
         } else {
-            alignas(16) std::uint32_t u[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(u), units);
-            for (const std::uint32_t unit : u)
-                o += utf8::EncodeOne(unit, o);
+            o = PutFour(units, o);
         }
         p += 16;
     }
