@@ -311,29 +311,19 @@ class Avx2Hex {
     const std::uint16_t* exact_ = cp936::ExactUnitToBytes();
 };
 
-char* DecodeExactAvx2(const Byte*& from, const Byte* end, char* o) {
+// Sixteen groups at a time by Step while it takes them; the block that stopped it, if any,
+// and the rest by Rest.
+template <char* (Avx2Hex::*Step)(const Byte*, char*) const,
+          char* (*Rest)(const Byte*&, const Byte*, char*)>
+char* InBlocksOf64(const Byte*& from, const Byte* end, char* o) {
     const Avx2Hex reader;
     const Byte* p = from;
     for (; end - p >= 64; p += 64) {
-        char* const next = reader.DecodeExact64(p, o);
+        char* const next = (reader.*Step)(p, o);
         if (next == nullptr) break;
         o = next;
     }
-    // The block that stopped it, if any, and the rest.
-    o = DecodeExactInChunks<ExactGroupsSse2, DecodeBlocks<Sse2Hex>>(p, end, o);
-    from = p;
-    return o;
-}
-
-char* DecodeUtf8Avx2(const Byte*& from, const Byte* end, char* o) {
-    const Avx2Hex reader;
-    const Byte* p = from;
-    for (; end - p >= 64; p += 64) {
-        char* const next = reader.Utf8Of64(p, o);
-        if (next == nullptr) break;
-        o = next;
-    }
-    o = DecodeUtf8Groups16<PutUtf8Of4>(p, end, o);
+    o = Rest(p, end, o);
     from = p;
     return o;
 }
@@ -345,9 +335,10 @@ const Kernels kAvx2Kernels = {
     [](const Byte* p, const Byte* end) { return CountUnitsBlocks<Avx2, false>(p, end); },
     EncodeBlocksIndexed<Avx2>,
     DecodeBlocks<Avx2Hex>,
-    DecodeExactAvx2,
+    InBlocksOf64<&Avx2Hex::DecodeExact64,
+                 DecodeExactInChunks<ExactGroupsSse2, DecodeBlocks<Sse2Hex>>>,
     FirstLoneLeadBlocks<Avx2>,
-    DecodeUtf8Avx2,
+    InBlocksOf64<&Avx2Hex::Utf8Of64, DecodeUtf8Groups16<PutUtf8Of4>>,
     EncodeUtf8Ssse3,
 };
 

@@ -80,7 +80,8 @@ inline const Byte* FirstLoneLeadScalar(const Byte* p, const Byte* end) {
     return end;
 }
 
-// See Kernels::exactGroups. A zero byte is not a digit here.
+// The end of the run of whole groups from p, up to end, that Kernels::decodeExact takes. A
+// zero byte is not a digit here.
 inline const Byte* ExactGroupsScalar(const Byte* p, const Byte* end) {
     const std::uint16_t* exact = cp936::ExactUnitToBytes();
     for (; end - p >= 4; p += 4) {

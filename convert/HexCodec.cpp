@@ -125,21 +125,21 @@ struct HexEncoderSteps {
     // Code page 936: whole characters in runs through the fast encoder, a lead byte without
     // its trail stopping or replaced, a lead byte at the end waiting.
     void Gbk(const Byte* p, const Byte* end, std::string& out) {
+        Sink sink(out);
+        const std::uint32_t* charHex = gbk::CharHex();
         if (e.waitingSize_ != 0 && p < end) {
             const Byte lead = e.waiting_[0];
             e.waitingSize_ = 0;
             if (cp936::IsTrail(*p)) {
-                const char pair[2] = {static_cast<char>(lead), static_cast<char>(*p)};
-                gbk::AppendHex(pair, 2, gbk::BestPath(), out);
+                const Byte pair[2] = {lead, *p};
+                char* o = sink.Room();
+                gbk::PutCharHex(pair, pair + 2, charHex, o);
+                sink.Advance(o);
                 ++p;
-            } else {
-                Sink sink(out);
-                const bool goOn = Invalid(e.offset_ - 1, u'?', sink);
-                sink.Flush();
-                if (!goOn) return;
+            } else if (!Invalid(e.offset_ - 1, u'?', sink)) {
+                return sink.Flush();
             }
         }
-        Sink sink(out);
         bool sized = false;
         while (p < end) {
             const auto* text = reinterpret_cast<const char*>(p);
@@ -158,7 +158,6 @@ struct HexEncoderSteps {
             } else {
                 // A few characters between lone lead bytes, where a call of the block encoder
                 // would cost more than they do.
-                const std::uint32_t* charHex = gbk::CharHex();
                 while (p < stop) {
                     char* o = sink.Room();
                     p = gbk::PutCharHex(p, stop, charHex, o);

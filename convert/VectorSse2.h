@@ -139,8 +139,21 @@ inline unsigned AsciiMask(__m128i units) {
         _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(_mm_set1_epi32(0x80), units))));
 }
 
-// See Kernels::exactGroups: four groups at a time, where ASCII and the whole-pair ranges
-// are exact without the table.
+// Units, one in each 32-bit lane, that are surrogate halves (D800..DFFF): all ones there.
+inline __m128i SurrogateLanes(__m128i units) {
+    return _mm_cmpeq_epi32(_mm_and_si128(units, _mm_set1_epi32(0xF800)), _mm_set1_epi32(0xD800));
+}
+
+// Four ASCII units, one in each 32-bit lane, as four bytes at o.
+inline char* PutAscii4(__m128i units, char* o) {
+    const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(units, units), units);
+    const std::uint32_t four = std::uint32_t(_mm_cvtsi128_si32(packed));
+    std::memcpy(o, &four, 4);
+    return o + 4;
+}
+
+// The end of the run of whole groups from p, up to end, that Kernels::decodeExact takes:
+// four groups at a time, where ASCII and the whole-pair ranges are exact without the table.
 inline const Byte* ExactGroupsSse2(const Byte* p, const Byte* end) {
     const std::uint16_t* exact = cp936::ExactUnitToBytes();
     __m128i units;
@@ -174,17 +187,8 @@ char* DecodeUtf8Groups16(const Byte*& from, const Byte* end, char* o) {
     const Byte* p = from;
     __m128i units;
     while (end - p >= 16 && ReadGroups16(p, units)) {
-        const __m128i surrogate =
-            _mm_cmpeq_epi32(_mm_and_si128(units, _mm_set1_epi32(0xF800)), _mm_set1_epi32(0xD800));
-        if (_mm_movemask_epi8(surrogate) != 0) break;
-        if (AsciiMask(units) == 0xF) {
-            const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(units, units), units);
-            const std::uint32_t four = std::uint32_t(_mm_cvtsi128_si32(packed));
-            std::memcpy(o, &four, 4);
-            o += 4;
-        } else {
-            o = PutFour(units, o);
-        }
+        if (_mm_movemask_epi8(SurrogateLanes(units)) != 0) break;
+        o = AsciiMask(units) == 0xF ? PutAscii4(units, o) : PutFour(units, o);
         p += 16;
     }
     o = DecodeUtf8Scalar(p, end, o);
@@ -238,12 +242,7 @@ inline char* DecodeSixteen(const Byte* p, const std::uint16_t* unitBytes, char* 
         return o;
     }
     const unsigned ascii = AsciiMask(units);
-    if (ascii == 0xF) {
-        const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(units, units), units);
-        const std::uint32_t four = std::uint32_t(_mm_cvtsi128_si32(packed));
-        std::memcpy(o, &four, 4);
-        return o + 4;
-    }
+    if (ascii == 0xF) return PutAscii4(units, o);
     _mm_store_si128(reinterpret_cast<__m128i*>(u), units);
     return PutKnownLengths4(u, PairsOf(u, pairs, ~(pairs | ascii) & 0xF, unitBytes), unitBytes, o);
 }

@@ -55,22 +55,28 @@ std::size_t FirstLoneLeadReference(const std::string& text) {
     return text.size();
 }
 
+// The unit of the four hex digits (either case) from hex[g], or -1 where one is not a digit.
+int GroupReference(const std::string& hex, std::size_t g) {
+    int unit = 0;
+    for (std::size_t i = g; i < g + 4; ++i) {
+        const char c = hex[i];
+        const int v = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                             : -1;
+        if (v < 0) return -1;
+        unit = unit << 4 | v;
+    }
+    return unit;
+}
+
 // How many characters from the start are whole groups of hex digits with exact units.
 std::size_t ExactGroupsReference(const std::string& hex) {
     const std::uint16_t* exact = platform::cp936::ExactUnitToBytes();
     std::size_t g = 0;
     for (; g + 4 <= hex.size(); g += 4) {
-        unsigned unit = 0;
-        for (std::size_t i = g; i < g + 4; ++i) {
-            const char c = hex[i];
-            const int v = c >= '0' && c <= '9'   ? c - '0'
-                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                                 : -1;
-            if (v < 0) return g;
-            unit = unit << 4 | unsigned(v);
-        }
-        if (exact[unit] == platform::cp936::kUnmapped) return g;
+        const int unit = GroupReference(hex, g);
+        if (unit < 0 || exact[unit] == platform::cp936::kUnmapped) return g;
     }
     return g;
 }
@@ -95,16 +101,8 @@ std::pair<std::size_t, std::string> DecodeUtf8Reference(const std::string& hex) 
     std::string out;
     std::size_t g = 0;
     for (; g + 4 <= hex.size(); g += 4) {
-        unsigned unit = 0;
-        for (std::size_t i = g; i < g + 4; ++i) {
-            const char c = hex[i];
-            const int v = c >= '0' && c <= '9'   ? c - '0'
-                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                                 : -1;
-            if (v < 0) return {g, out};
-            unit = unit << 4 | unsigned(v);
-        }
+        const int unit = GroupReference(hex, g);
+        if (unit < 0) return {g, out};
         if (unit >= 0xD800 && unit <= 0xDFFF) break;
         if (unit < 0x80) {
             out += char(unit);
