@@ -22,19 +22,26 @@ namespace {
 // No decoding is needed for that. Lead-range bytes come in runs that pair up from the run's
 // first byte, since a byte outside 81..FE always ends a character: in a run that starts at an
 // even position the leads are the even positions, otherwise the odd ones. A lead makes a pair
-// when the byte after it is a trail.
+// when the byte after it is a trail. A lead-range byte is a trail itself, so only a lead that
+// ends its run needs the byte after it tested; since every trail of GB2312 is in A1..FE, in
+// most text no lead does, and the vector wrapper V's mask of trails is not made at all. `p` is
+// the block's first byte; the byte after the block is read.
 class PairRuns {
   public:
     // The leads of the block that make a pair.
-    std::uint64_t Leads(std::uint64_t leadRange, std::uint64_t nextIsTrail) {
-        const std::uint64_t paired = RunLeads(leadRange) & nextIsTrail;
+    template <class V>
+    std::uint64_t Leads(const Byte* p, std::uint64_t leadRange) {
+        const std::uint64_t leads = RunLeads(leadRange);
+        const std::uint64_t paired = leads & NextIsTrail<V>(p, leads, leadRange);
         carried_ = paired >> 63;
         return paired;
     }
     // The leads of the block that make no pair: those whose next byte is not a trail. Keeps
     // the state as Leads does.
-    std::uint64_t LoneLeads(std::uint64_t leadRange, std::uint64_t nextIsTrail) {
+    template <class V>
+    std::uint64_t LoneLeads(const Byte* p, std::uint64_t leadRange) {
         const std::uint64_t leads = RunLeads(leadRange);
+        const std::uint64_t nextIsTrail = NextIsTrail<V>(p, leads, leadRange);
         carried_ = (leads & nextIsTrail) >> 63;
         return leads & ~nextIsTrail;
     }
@@ -56,6 +63,15 @@ class PairRuns {
         return (evenRuns & kEven) | (leadRange & ~evenRuns & ~kEven);
     }
 
+    // Bit i set when byte i + 1 is a trail, exact at every lead.
+    template <class V>
+    static std::uint64_t NextIsTrail(const Byte* p, std::uint64_t leads, std::uint64_t leadRange) {
+        const std::uint64_t known = leadRange >> 1 | std::uint64_t(cp936::IsTrail(p[64])) << 63;
+        if ((leads & ~known) != 0) [[unlikely]]
+            return V::Trail(p + 1);
+        return known;
+    }
+
     std::uint64_t inRun_ = 0;    // the block's last byte is in a lead-range run
     std::uint64_t runEven_ = 0;  // and that run started at an even position
     std::uint64_t carried_ = 0;
@@ -74,7 +90,7 @@ const Byte* FirstLoneLeadBlocks(const Byte* p, const Byte* end) {
             p += 64;
             continue;
         }
-        const std::uint64_t lone = runs.LoneLeads(leadRange, V::Trail(p + 1));
+        const std::uint64_t lone = runs.template LoneLeads<V>(p, leadRange);
         if (lone != 0) return p + std::countr_zero(lone);
         p += 64;
     }
@@ -98,7 +114,7 @@ std::size_t CountUnitsBlocks(const Byte* const begin, const Byte*& end) {
             p += 64;
             continue;
         }
-        pairs += static_cast<std::size_t>(std::popcount(runs.Leads(leadRange, V::Trail(p + 1))));
+        pairs += static_cast<std::size_t>(std::popcount(runs.template Leads<V>(p, leadRange)));
         p += 64;
     }
     if (StopAtText) end = platform::TextEnd(p, end);
@@ -175,7 +191,7 @@ char* EncodeBlocks(const Byte* p, const Byte* end, char* o, const char* oEnd) {
             o += 256;
             continue;
         }
-        const std::uint64_t paired = runs.Leads(V::LeadRange(p), V::Trail(p + 1));
+        const std::uint64_t paired = runs.template Leads<V>(p, V::LeadRange(p));
         const std::uint64_t starts = ~(paired << 1 | carriedIn);
         if (paired == kEven << carriedIn) {
             PutEveryOther<32>(p + carriedIn, charHex, o);
@@ -262,8 +278,8 @@ char* EncodeBlocksIndexed(const Byte* p, const Byte* end, char* o, const char* o
             o += 256;
             continue;
         }
-        const std::uint64_t leadRange = V::LeadRange(p), nextIsTrail = V::Trail(p + 1);
-        const std::uint64_t paired = runs.Leads(leadRange, nextIsTrail);
+        const std::uint64_t leadRange = V::LeadRange(p);
+        const std::uint64_t paired = runs.template Leads<V>(p, leadRange);
         if (EveryOtherByte(leadRange, carriedIn)) {
             o = PutIndexed(idx, n, charHex, o);
             n = 0;
