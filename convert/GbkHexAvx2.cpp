@@ -31,10 +31,10 @@ inline std::uint64_t Join(unsigned low, unsigned high) {
 // Widening ASCII and the start words stay at SSSE3's: their stores, not their shuffles, set
 // their pace.
 struct Avx2 : Ssse3 {
+    // As LeadMask16.
     static unsigned LeadRange32(__m256i v) {
-        const __m256i t = Flip32(v);
-        return Movemask(_mm256_and_si256(_mm256_cmpgt_epi8(t, _mm256_setzero_si256()),
-                                         _mm256_cmpgt_epi8(_mm256_set1_epi8(0x7F), t)));
+        const __m256i less1 = _mm256_add_epi8(v, _mm256_set1_epi8(-1));
+        return Movemask(_mm256_cmpgt_epi8(_mm256_set1_epi8(-2), less1));
     }
     static unsigned Trail32(__m256i v) {
         const __m256i t = Flip32(v);

@@ -34,11 +34,11 @@ inline __m128i Flip(__m128i v) {
     return _mm_xor_si128(v, _mm_set1_epi8(char(0x80)));
 }
 
-// 81..FE: a lead byte.
+// 81..FE: a lead byte. b - 1 takes 81..FE to 80..FD, the signed bytes below -2, and every
+// other byte to -2..127, so that one compare tells them apart.
 inline unsigned LeadMask16(__m128i v) {
-    const __m128i t = Flip(v);
-    return unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(t, _mm_setzero_si128()),
-                                                    _mm_cmpgt_epi8(_mm_set1_epi8(0x7F), t))));
+    const __m128i less1 = _mm_add_epi8(v, _mm_set1_epi8(-1));
+    return unsigned(_mm_movemask_epi8(_mm_cmpgt_epi8(_mm_set1_epi8(-2), less1)));
 }
 
 // 40..7E and 80..FE: a trail byte.
