@@ -17,7 +17,8 @@ namespace BinHexTools::gbk {
 namespace {
 
 // Which bytes of a block end a pair, from its lead-range bytes (81..FE) and which bytes are
-// followed by a trail, with what the block before left in three bits.
+// followed by a trail, with one bit from the block before: whether its last lead made a pair
+// with this block's first byte.
 //
 // No decoding is needed for that. Lead-range bytes come in runs that pair up from the run's
 // first byte, since a byte outside 81..FE always ends a character: in a run that starts at an
@@ -46,34 +47,33 @@ class PairRuns {
         return leads & ~nextIsTrail;
     }
     // A block without lead-range bytes.
-    void Clear() { inRun_ = runEven_ = carried_ = 0; }
+    void Clear() { carried_ = 0; }
     // 1 when the next block's first byte is the trail of a pair that started in this one.
     std::uint64_t Carried() const { return carried_; }
 
   private:
-    // Every lead of the block's runs, paired or not; moves the run state on.
-    std::uint64_t RunLeads(std::uint64_t leadRange) {
-        constexpr std::uint64_t kEven = 0x5555555555555555u;
-        const std::uint64_t starts = leadRange & ~(leadRange << 1 | inRun_);
-        const std::uint64_t flood = (starts & kEven) | (inRun_ & runEven_ & leadRange);
-        // Adding a run's first bit carries through the run and clears it.
-        const std::uint64_t evenRuns = leadRange & ~(leadRange + flood);
-        inRun_ = leadRange >> 63;
-        runEven_ = evenRuns >> 63;
-        return (evenRuns & kEven) | (leadRange & ~evenRuns & ~kEven);
+    // Every lead of the block's runs, paired or not. A carried trail is no lead, and a run
+    // after it starts at the block's second byte.
+    std::uint64_t RunLeads(std::uint64_t leadRange) const {
+        constexpr std::uint64_t kOdd = 0xAAAAAAAAAAAAAAAAu;
+        const std::uint64_t runs = leadRange & ~carried_;
+        const std::uint64_t oddStarts = runs & ~(runs << 1) & kOdd;
+        // Adding a run's first bit carries through the run and clears it, leaving the runs
+        // that start at even positions (and a bit after each of the others, which no run
+        // holds).
+        const std::uint64_t evenRuns = runs + oddStarts;
+        return runs & (evenRuns ^ kOdd);
     }
 
     // Bit i set when byte i + 1 is a trail, exact at every lead.
     template <class V>
     static std::uint64_t NextIsTrail(const Byte* p, std::uint64_t leads, std::uint64_t leadRange) {
-        const std::uint64_t known = leadRange >> 1 | std::uint64_t(cp936::IsTrail(p[64])) << 63;
+        const std::uint64_t known = leadRange >> 1 | std::uint64_t(cp936::IsLead(p[64])) << 63;
         if ((leads & ~known) != 0) [[unlikely]]
             return V::Trail(p + 1);
         return known;
     }
 
-    std::uint64_t inRun_ = 0;    // the block's last byte is in a lead-range run
-    std::uint64_t runEven_ = 0;  // and that run started at an even position
     std::uint64_t carried_ = 0;
 };
 
