@@ -1,6 +1,7 @@
 // HexEncoder and HexDecoder: text <-> hex with an explicit code page, chunk by chunk, stopping
 // at the first thing that cannot be converted exactly unless replacements are asked for.
 #include <cstring>
+#include <limits>
 #include <new>
 #include <stdexcept>
 
@@ -40,10 +41,13 @@ const char* Describe(Problem problem) noexcept {
 namespace {
 
 // Output goes through a small buffer that is appended to the result when full, so that the
-// result grows by whole appends and is never zero-filled first.
+// result grows by whole appends and is never zero-filled first; or, where the result already
+// has room for all that a conversion step can write, straight into that room (see WriteInRoom).
 class Sink {
   public:
-    explicit Sink(std::string& out) : out_(out) {}
+    explicit Sink(std::string& out) : out_(&out) {}
+    // Writes into [begin, end), which holds everything that will be written.
+    Sink(char* begin, char* end) : out_(nullptr), begin_(begin), o_(begin), end_(end) {}
     ~Sink() = default;
     Sink(const Sink&) = delete;
     Sink& operator=(const Sink&) = delete;
@@ -54,26 +58,72 @@ class Sink {
         return o_;
     }
     // Where a run of writes of at most kStep bytes each must stop.
-    const char* Limit() const { return buf_ + sizeof buf_ - kStep; }
+    const char* Limit() const { return end_ - kStep; }
     void Advance(char* o) { o_ = o; }
     void Hex(char16_t unit) { Advance(PutHex(unit, Room())); }
     void Flush() {
-        out_.append(buf_, static_cast<std::size_t>(o_ - buf_));
-        o_ = buf_;
+        if (InRoom()) return;
+        out_->append(begin_, static_cast<std::size_t>(o_ - begin_));
+        o_ = begin_;
     }
     // The result with everything before appended, for a writer that appends to it itself.
+    // Only for a buffered sink.
     std::string& Flushed() {
         Flush();
-        return out_;
+        return *out_;
     }
+    // Where the next byte goes.
+    char* End() const { return o_; }
+    // Whether it writes straight into a result's room.
+    bool InRoom() const { return out_ == nullptr; }
 
     static constexpr std::size_t kStep = 16;
 
   private:
-    std::string& out_;
+    std::string* out_;
     char buf_[8192];
+    char* begin_ = buf_;
     char* o_ = buf_;
+    char* end_ = buf_ + sizeof buf_;
 };
+
+// Runs `write(sink)` through a sink that writes straight into out's own room when out has
+// room for `most` more bytes, the most that `write` writes, and through a buffered sink
+// otherwise. Writing in the room saves copying everything once more; it is not worth growing
+// the result for, which would reserve the most instead of what is written. `write` must not
+// throw when it writes in the room, where nothing allocates.
+template <class Write>
+void WriteInRoom(std::string& out, std::size_t most, Write write) {
+    const std::size_t had = out.size();
+    if (out.capacity() - had < most) {
+        Sink sink(out);
+        write(sink);
+        sink.Flush();
+        return;
+    }
+    out.resize_and_overwrite(had + most, [&](char* buf, std::size_t) {
+        Sink sink(buf + had, buf + had + most);
+        write(sink);
+        return static_cast<std::size_t>(sink.End() - buf);
+    });
+}
+
+// The most that a writer of UTF-8 text's hex writes for n bytes: four digits a byte, and a
+// character that bytes before them began, eight digits for its one byte or more. Past the
+// sizes a string can take, more than any string can hold.
+std::size_t MostHexOfUtf8(std::size_t n) {
+    return n <= (std::numeric_limits<std::size_t>::max() - 8) / 4
+               ? 4 * n + 8
+               : std::numeric_limits<std::size_t>::max();
+}
+
+// The most that a reader of hex to UTF-8 writes for n characters: three bytes a group, and a
+// unit that characters before them began after a surrogate half that waits from before, six
+// bytes for one character; and 16 bytes so that the block reader, which may write that far
+// past its text, takes every group.
+std::size_t MostUtf8OfHex(std::size_t n) {
+    return n / 4 * 3 + 6 + 16;
+}
 
 // Runs a step of a conversion; a result that cannot grow ends the conversion there.
 template <class Step>
@@ -180,8 +230,7 @@ struct HexEncoderSteps {
 
     // UTF-8: a character cut off by the chunk's end waits, an ill-formed sequence stops or
     // becomes U+FFFD.
-    void Utf8(const Byte* p, const Byte* end, std::string& out) {
-        Sink sink(out);
+    void Utf8(const Byte* p, const Byte* end, Sink& sink) {
         if (e.waitingSize_ != 0 && p < end) {
             // The waiting bytes are the start of a well-formed character: the one they make
             // with the chunk's first bytes, or an ill-formed sequence of exactly them.
@@ -199,7 +248,7 @@ struct HexEncoderSteps {
             }
             e.waitingSize_ = 0;
             if (d.codePoint == utf8::kReplacement && !IsUtf8Replacement(joined, d)) {
-                if (!Invalid(e.offset_ - had, u'\uFFFD', sink)) return sink.Flush();
+                if (!Invalid(e.offset_ - had, u'\uFFFD', sink)) return;
             } else {
                 PutScalar(d.codePoint, sink);
             }
@@ -214,7 +263,7 @@ struct HexEncoderSteps {
             const std::size_t n = gbk::EncodeUtf8(reinterpret_cast<const char*>(p), bytes, path, o);
             sink.Advance(o);
             p += n;
-            if (n == bytes) continue;
+            if (n == bytes && bytes != 0) continue;  // no bytes only where the room ran out
             const utf8::Decoded d = utf8::DecodeOne(p, end);
             if (d.truncated) {
                 Wait(p, end);
@@ -227,7 +276,6 @@ struct HexEncoderSteps {
             }
             p += d.length;
         }
-        sink.Flush();
     }
 
     static void PutScalar(char32_t cp, Sink& sink) {
@@ -255,7 +303,8 @@ Status HexEncoder::Write(std::string_view text, std::string& out) {
         if (codePage_ == CodePage::Gbk) {
             steps.Gbk(p, p + text.size(), out);
         } else {
-            steps.Utf8(p, p + text.size(), out);
+            WriteInRoom(out, MostHexOfUtf8(text.size()),
+                        [&](Sink& sink) { steps.Utf8(p, p + text.size(), sink); });
         }
     });
     offset_ += text.size();
@@ -466,6 +515,7 @@ struct HexDecoderSteps {
             const std::size_t groups = std::min(static_cast<std::size_t>(sink.Limit() - o) / 3,
                                                 static_cast<std::size_t>(stop - p) / 4);
             if (groups == 0) {
+                if (sink.InRoom()) return;  // cannot happen within its bound; the rest by Unit
                 sink.Flush();
                 continue;
             }
@@ -557,9 +607,16 @@ Status HexDecoder::Write(std::string_view hex, std::string& out) {
     if (!status_.ok()) return status_;
     const auto* p = reinterpret_cast<const Byte*>(hex.data());
     OrOutOfMemory(status_, offset_, [&] {
-        Sink sink(out);
-        HexDecoderSteps{*this, p, sink}.Run(p, p + hex.size());
-        sink.Flush();
+        const auto run = [&](Sink& sink) {
+            HexDecoderSteps{*this, p, sink}.Run(p, p + hex.size());
+        };
+        if (codePage_ == CodePage::Utf8) {
+            WriteInRoom(out, MostUtf8OfHex(hex.size()), run);
+        } else {
+            Sink sink(out);
+            run(sink);
+            sink.Flush();
+        }
     });
     offset_ += hex.size();
     return status_;
@@ -602,9 +659,7 @@ Status EncodeHex(std::string_view text, CodePage codePage, std::string& out,
                  Unconvertible unconvertible) {
     // A byte gives at most one unit, four digits. Code page 936's encoder counts and sizes
     // each run of whole characters itself.
-    if (codePage != CodePage::Gbk)
-        ReserveUpTo(out, text.size() <= out.max_size() / 4 ? 4 * text.size() : out.max_size(),
-                    true);
+    if (codePage != CodePage::Gbk) ReserveUpTo(out, MostHexOfUtf8(text.size()), true);
     HexEncoder encoder(codePage, unconvertible);
     const Status written = encoder.Write(text, out);
     return written.ok() ? encoder.Finish(out) : written;
@@ -613,7 +668,7 @@ Status EncodeHex(std::string_view text, CodePage codePage, std::string& out,
 Status DecodeHex(std::string_view hex, CodePage codePage, std::string& out, HexSyntax syntax,
                  Unconvertible unconvertible) {
     // Four digits give at most three bytes of UTF-8, two of code page 936.
-    ReserveUpTo(out, codePage == CodePage::Utf8 ? hex.size() / 4 * 3 + 4 : hex.size() / 2 + 2,
+    ReserveUpTo(out, codePage == CodePage::Utf8 ? MostUtf8OfHex(hex.size()) : hex.size() / 2 + 2,
                 false);
     HexDecoder decoder(codePage, syntax, unconvertible);
     const Status written = decoder.Write(hex, out);

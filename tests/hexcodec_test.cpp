@@ -269,6 +269,70 @@ TEST(Chunks, EverySplitGivesTheWholeResult) {
     }
 }
 
+// A chunk of UTF-8 or its hex is written straight into the result's room where that room
+// holds the most that the chunk can give, and through a buffer where it does not. With every
+// room from none to well past that most, both give the same, for second chunks that begin
+// by finishing what the first began and then give as much as a chunk of their size can; and
+// the sanitizers see nothing written past the room.
+TEST(Chunks, WritingInTheResultsRoomGivesWhatTheBufferGives) {
+    const auto repeat = [](const std::string& s, int n) {
+        std::string r;
+        for (int i = 0; i < n; ++i)
+            r += s;
+        return r;
+    };
+    // Which room the second chunk meets, as what the first gave plus `room` more.
+    const auto withRoom = [](auto converter, const std::string& first, const std::string& second,
+                             std::size_t room) {
+        Outcome o;
+        Status s = converter.Write(first, o.out);
+        std::string out = o.out;  // a fresh result whose room is exactly as asked
+        out.reserve(out.size() + room);
+        if (s.ok()) s = converter.Write(second, out);
+        if (s.ok()) s = converter.Finish(out);
+        o.out = out;
+        o.problem = s.problem;
+        o.offset = s.offset;
+        o.replacements = converter.Replacements();
+        return o;
+    };
+    // Text: three bytes of a four-byte character waiting, then ASCII, four digits a byte;
+    // and the same with an ill-formed byte and a character cut off by the end.
+    const std::string ascii(40, 'b');
+    const std::string texts[][2] = {{"a\xF0\x9F\x98", "\x80" + ascii},
+                                    {"a\xF0\x9F\x98", "\x80" + ascii + "\xFF\xE4\xBD"}};
+    for (const auto& text : texts) {
+        for (const Unconvertible u : {kFail, kReplace}) {
+            const Outcome expected = Encode(text[0] + text[1], kUtf8, u, 1);
+            for (std::size_t room = 0; room < 4 * text[1].size() + 64; ++room) {
+                ASSERT_EQ(withRoom(BinHexTools::HexEncoder(kUtf8, u), text[0], text[1], room),
+                          expected)
+                    << room;
+            }
+        }
+    }
+    // Hex: a high surrogate and three digits waiting, finished by a digit into a unit of
+    // three bytes that is not its low half (six bytes for one character), then units of three
+    // bytes; and the same with lone halves, a pair and a high half waiting at the end.
+    const std::string cjk = repeat("4E2D", 40);
+    const std::string hexes[][2] = {
+        {"0041D83D4E2", "D" + cjk},
+        {"0041D83D4E2", "D" + cjk + "DC00D8000041D83DDE00" + repeat("FFFF", 8) + "D83D"}};
+    for (const auto& hex : hexes) {
+        for (const HexSyntax syntax : {kGroups, kLenient}) {
+            for (const Unconvertible u : {kFail, kReplace}) {
+                const Outcome expected = Decode(hex[0] + hex[1], kUtf8, syntax, u, 1);
+                for (std::size_t room = 0; room < hex[1].size() + 64; ++room) {
+                    ASSERT_EQ(
+                        withRoom(BinHexTools::HexDecoder(kUtf8, syntax, u), hex[0], hex[1], room),
+                        expected)
+                        << room;
+                }
+            }
+        }
+    }
+}
+
 // Every unit through code page 936: exact units give the bytes the code page has for them,
 // and come back as themselves; the rest fail, or with Replace give what the window gives.
 TEST(HexDecoder, EveryUnitThroughCodePage936) {
