@@ -1,5 +1,6 @@
 // HexEncoder and HexDecoder: text <-> hex with an explicit code page, chunk by chunk, stopping
 // at the first thing that cannot be converted exactly unless replacements are asked for.
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -95,7 +96,8 @@ class Sink {
 template <class Write>
 void WriteInRoom(std::string& out, std::size_t most, Write write) {
     const std::size_t had = out.size();
-    if (out.capacity() - had < most) {
+    // A few bytes go through the buffer: the room would not pay for itself.
+    if (most < 4 * Sink::kStep || out.capacity() - had < most) {
         Sink sink(out);
         write(sink);
         sink.Flush();
@@ -512,7 +514,8 @@ struct HexDecoderSteps {
         while (stop - p >= 4) {
             char* o = sink.Room();
             // Three bytes a group up to the limit, and the sink's last kStep bytes beyond it.
-            const std::size_t groups = std::min(static_cast<std::size_t>(sink.Limit() - o) / 3,
+            const std::ptrdiff_t space = std::max<std::ptrdiff_t>(sink.Limit() - o, 0);
+            const std::size_t groups = std::min(static_cast<std::size_t>(space) / 3,
                                                 static_cast<std::size_t>(stop - p) / 4);
             if (groups == 0) {
                 if (sink.InRoom()) return;  // cannot happen within its bound; the rest by Unit
