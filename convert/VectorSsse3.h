@@ -115,6 +115,21 @@ inline unsigned ThreeByteUnits4(__m128i v, __m128i& units) {
     return unsigned(std::countr_one(good));
 }
 
+// The units of four characters of two bytes each in the first 8 bytes of v, one in each
+// 32-bit lane, and how many of them from the first are well-formed and not overlong.
+inline unsigned TwoByteUnits4(__m128i v, __m128i& units) {
+    const __m128i bytes =
+        _mm_shuffle_epi8(v, _mm_setr_epi8(0, 1, -1, -1, 2, 3, -1, -1, 4, 5, -1, -1, 6, 7, -1, -1));
+    const __m128i form =
+        _mm_cmpeq_epi32(_mm_and_si128(bytes, _mm_set1_epi32(0xC0E0)), _mm_set1_epi32(0x80C0));
+    units = _mm_or_si128(_mm_slli_epi32(_mm_and_si128(bytes, _mm_set1_epi32(0x1F)), 6),
+                         _mm_and_si128(_mm_srli_epi32(bytes, 8), _mm_set1_epi32(0x3F)));
+    const __m128i overlong = _mm_cmpgt_epi32(_mm_set1_epi32(0x80), units);
+    const unsigned good =
+        unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(overlong, form))));
+    return unsigned(std::countr_one(good));
+}
+
 // The four digits of each of four units, one in each 32-bit lane: 16 bytes at o.
 inline void PutUnitsHex4(__m128i units, char* o) {
     // Each unit's high byte twice, then its low byte twice; then the high nibble of the
@@ -131,7 +146,8 @@ inline void PutUnitsHex4(__m128i units, char* o) {
 }
 
 // See Kernels::encodeUtf8: the ASCII of up to sixteen bytes at a time, up to four characters
-// of three bytes (the usual CJK character) at a time, and the rest one character at a time.
+// of three bytes (the usual CJK character) or of two (Latin, Greek, Cyrillic, Arabic...) at
+// a time, and the rest one character at a time.
 inline char* EncodeUtf8Ssse3(const Byte*& from, const Byte* end, char* o) {
     const Byte* p = from;
     while (end - p >= 16) {
@@ -146,21 +162,28 @@ inline char* EncodeUtf8Ssse3(const Byte*& from, const Byte* end, char* o) {
             o += 4 * ascii;
             continue;
         }
-        // Characters of three bytes; the digits past the last are junk, as above. Four, the
-        // usual case, move on by a constant, so that the next step does not wait for the
-        // count.
+        // Characters of three or two bytes, as the first byte says; the digits past the last
+        // are junk, as above. Four characters of three bytes, the usual case, move on by a
+        // constant, so that the next step does not wait for the count.
         __m128i units;
-        const unsigned three = ThreeByteUnits4(v, units);
-        if (three == 4) {
+        if (p[0] >= 0xE0) {
+            const unsigned three = ThreeByteUnits4(v, units);
+            if (three == 4) {
+                PutUnitsHex4(units, o);
+                p += 12;
+                o += 16;
+                continue;
+            }
+            if (three != 0) {
+                PutUnitsHex4(units, o);
+                p += 3 * three;
+                o += 4 * three;
+                continue;
+            }
+        } else if (const unsigned two = TwoByteUnits4(v, units); two != 0) {
             PutUnitsHex4(units, o);
-            p += 12;
-            o += 16;
-            continue;
-        }
-        if (three != 0) {
-            PutUnitsHex4(units, o);
-            p += 3 * three;
-            o += 4 * three;
+            p += 2 * two;
+            o += 4 * two;
             continue;
         }
         // One character, or the end of the run.
