@@ -1,6 +1,7 @@
-// HexEncoder and HexDecoder on any bytes, in any chunking: chunked conversion gives exactly
-// what one call gives (text, problem, place and count of replacements); text that encodes
-// decodes back to itself; text that decodes encodes and decodes back to itself.
+// HexEncoder and HexDecoder on any bytes, in any chunking: chunked conversion, through the
+// coders' buffer or in the result's room, gives exactly what one call gives (text, problem,
+// place and count of replacements); text that encodes decodes back to itself; text that
+// decodes encodes and decodes back to itself.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -27,9 +28,12 @@ bool Same(const Outcome& a, const Outcome& b) {
            a.status.offset == b.status.offset && a.replacements == b.replacements;
 }
 
+// With `room`, the result has room for everything from the start, so that every chunk is
+// written in it instead of through the coder's buffer.
 template <class Converter>
-Outcome Run(Converter converter, std::string_view in, std::size_t chunk) {
+Outcome Run(Converter converter, std::string_view in, std::size_t chunk, bool room = false) {
     Outcome o;
+    if (room) o.out.reserve(4 * in.size() + 64);
     for (std::size_t at = 0; at < in.size() && o.status.ok(); at += chunk)
         o.status = converter.Write(in.substr(at, chunk), o.out);
     if (o.status.ok()) o.status = converter.Finish(o.out);
@@ -50,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const Outcome hex = Run(HexEncoder(cp, unconvertible), in, in.size() + 1);
     Check(Same(hex, Run(HexEncoder(cp, unconvertible), in, chunk)));
+    Check(Same(hex, Run(HexEncoder(cp, unconvertible), in, chunk, true)));
     Check(hex.out.size() % 4 == 0);
     if (hex.status.ok() && hex.replacements == 0) {
         std::string back;
@@ -58,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const Outcome text = Run(HexDecoder(cp, syntax, unconvertible), in, in.size() + 1);
     Check(Same(text, Run(HexDecoder(cp, syntax, unconvertible), in, chunk)));
+    Check(Same(text, Run(HexDecoder(cp, syntax, unconvertible), in, chunk, true)));
     if (text.status.ok()) {
         std::string again, back;
         Check(EncodeHex(text.out, cp, again).ok());
