@@ -73,15 +73,14 @@ std::size_t FirstLoneLead(const char* text, std::size_t n, Path path);
 std::size_t AppendExactText(const char* hex, std::size_t n, Path path, std::string& out);
 
 // For a UTF-8 reader: writes at o, moving it on, the UTF-8 of the run of whole groups from
-// hex, up to n characters, that are hex digits (either case) of units outside the surrogates,
-// and returns the run's length in characters. The room at o is three bytes a group and 16
-// more, which may be written.
+// hex, up to n characters, that are hex digits (either case) of units outside the surrogates
+// or of surrogate pairs, high then low, and returns the run's length in characters. The room
+// at o is three bytes a group and 16 more, which may be written.
 std::size_t DecodeUtf8(const char* hex, std::size_t n, Path path, char*& o);
 
 // For a UTF-8 writer: writes at o, moving it on, the hex of the run of characters from text,
-// up to n bytes, that are ASCII or of two or three bytes (one unit each, outside the
-// surrogates) and whole before n, and returns the run's length in bytes. The room at o is
-// four bytes a byte.
+// up to n bytes, that are well-formed and whole before n (one to four bytes), and returns the
+// run's length in bytes. The room at o is four bytes a byte.
 std::size_t EncodeUtf8(const char* text, std::size_t n, Path path, char*& o);
 
 // Appends the text of n characters of hex, a multiple of four, to out.

@@ -328,6 +328,26 @@ char* InBlocksOf64(const Byte*& from, const Byte* end, char* o) {
     return o;
 }
 
+// See Kernels::decodeUtf8: sixteen groups at a time; a block that holds a surrogate pair,
+// or anything else that Utf8Of64 leaves, through the 128-bit reader to the block's end, and
+// the blocks after it sixteen groups at a time again.
+char* DecodeUtf8Blocks(const Byte*& from, const Byte* end, char* o) {
+    const Avx2Hex reader;
+    const Byte* p = from;
+    for (;;) {
+        for (; end - p >= 64; p += 64) {
+            char* const next = reader.Utf8Of64(p, o);
+            if (next == nullptr) break;
+            o = next;
+        }
+        const Byte* const until = end - p > 64 ? p + 64 : end;
+        o = DecodeUtf8Until<PutUtf8Of4>(p, end, until, o);
+        if (p < until || until == end) break;
+    }
+    from = p;
+    return o;
+}
+
 }  // namespace
 
 const Kernels kAvx2Kernels = {
@@ -338,7 +358,7 @@ const Kernels kAvx2Kernels = {
     InBlocksOf64<&Avx2Hex::DecodeExact64,
                  DecodeExactInChunks<ExactGroupsSse2, DecodeBlocks<Sse2Hex>>>,
     FirstLoneLeadBlocks<Avx2>,
-    InBlocksOf64<&Avx2Hex::Utf8Of64, DecodeUtf8Groups16<PutUtf8Of4>>,
+    DecodeUtf8Blocks,
     EncodeUtf8Ssse3,
 };
 

@@ -91,32 +91,63 @@ inline const Byte* ExactGroupsScalar(const Byte* p, const Byte* end) {
     return p;
 }
 
+// One character of the UTF-8 reader's run at p: a group of a unit outside the surrogates, or
+// the groups of a high and a low surrogate half; its UTF-8 at o. Returns the characters of
+// hex it took, or 0 where the run ends.
+inline unsigned PutUtf8OfGroups(const Byte* p, const Byte* end, char*& o) {
+    if (end - p < 4) return 0;
+    const int unit = StrictGroup(p);
+    if (unit < 0) return 0;
+    const auto u = static_cast<char16_t>(unit);
+    if (!utf8::IsSurrogate(u)) {
+        o += utf8::EncodeOne(u, o);
+        return 4;
+    }
+    if (!utf8::IsHighSurrogate(u) || end - p < 8) return 0;
+    const int low = StrictGroup(p + 4);
+    if (low < 0 || !utf8::IsLowSurrogate(static_cast<char16_t>(low))) return 0;
+    o += utf8::EncodeOne(utf8::FromSurrogates(u, static_cast<char16_t>(low)), o);
+    return 8;
+}
+
 // See Kernels::decodeUtf8.
 // (The kernels that move a pointer given by reference work on a copy: the bytes they write
 // could be the pointer, for all the compiler knows, which would make it reload it after each
 // write.)
 inline char* DecodeUtf8Scalar(const Byte*& from, const Byte* end, char* o) {
     const Byte* p = from;
-    for (; end - p >= 4; p += 4) {
-        const int unit = StrictGroup(p);
-        if (unit < 0 || utf8::IsSurrogate(static_cast<char16_t>(unit))) break;
-        o += utf8::EncodeOne(static_cast<char32_t>(unit), o);
-    }
+    while (const unsigned n = PutUtf8OfGroups(p, end, o))
+        p += n;
     from = p;
     return o;
+}
+
+// One character of the UTF-8 writer's run at p, before end: ASCII, or of two to four bytes
+// and whole; its hex at o. Returns its length, or 0 where the run ends.
+inline unsigned PutHexOfUtf8(const Byte* p, const Byte* end, char*& o) {
+    if (*p < 0x80) {
+        o = PutHex(*p, o);
+        return 1;
+    }
+    if (const unsigned n = utf8::WholeBmp(p, end)) {
+        o = PutHex(utf8::BmpUnit(p, n), o);
+        return n;
+    }
+    if (*p < 0xF0) return 0;
+    const utf8::Decoded d = utf8::DecodeOne(p, end);
+    if (d.truncated || d.codePoint < 0x10000) return 0;  // U+FFFD for anything ill-formed
+    char16_t units[2];
+    utf8::ToUtf16(d.codePoint, units);
+    o = PutHex(units[1], PutHex(units[0], o));
+    return 4;
 }
 
 // See Kernels::encodeUtf8.
 inline char* EncodeUtf8Scalar(const Byte*& from, const Byte* end, char* o) {
     const Byte* p = from;
     while (p < end) {
-        if (*p < 0x80) {
-            o = PutHex(*p++, o);
-            continue;
-        }
-        const unsigned n = utf8::WholeBmp(p, end);
+        const unsigned n = PutHexOfUtf8(p, end, o);
         if (n == 0) break;
-        o = PutHex(utf8::BmpUnit(p, n), o);
         p += n;
     }
     from = p;

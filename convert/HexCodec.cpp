@@ -257,8 +257,8 @@ struct HexEncoderSteps {
             p += d.length - had;
         }
         while (p < end) {
-            // Characters of one to three bytes through the block writer, as many as the
-            // sink has room for: four bytes a byte, up to its end.
+            // Whole characters through the block writer, as many as the sink has room for:
+            // four bytes a byte, up to its end.
             char* o = sink.Room();
             const std::size_t room = static_cast<std::size_t>(sink.Limit() - o) + Sink::kStep;
             const std::size_t bytes = std::min(room / 4, static_cast<std::size_t>(end - p));
@@ -396,8 +396,7 @@ struct HexDecoderSteps {
         }
         if (d.high_ != 0) {
             if (utf8::IsLowSurrogate(unit)) {
-                const char32_t cp =
-                    0x10000 + ((char32_t(d.high_) - 0xD800) << 10) + (unit - 0xDC00);
+                const char32_t cp = utf8::FromSurrogates(d.high_, unit);
                 d.high_ = 0;
                 sink.Advance(o + utf8::EncodeOne(cp, o));
                 return true;
@@ -506,10 +505,11 @@ struct HexDecoderSteps {
     const gbk::Path path = gbk::BestPath();
 
     // UTF-8, after the first unit and with no high surrogate waiting: whole groups from p
-    // while they are hex digits of units that are not surrogate halves, up to stop. Such a
-    // unit is its own character, with nothing to check, so the run goes through the block
-    // decoder into the sink, as many groups at a time as the sink has room for; a surrogate
-    // half or anything else is left to Unit and Step.
+    // while they are hex digits of units that are not surrogate halves, or of surrogate
+    // pairs, up to stop. Each is a character, with nothing to check, so the run goes through
+    // the block decoder into the sink, as many groups at a time as the sink has room for; a
+    // lone surrogate half (or a high half whose low one is past stop) or anything else is
+    // left to Unit and Step.
     void Utf8Run(const Byte*& p, const Byte* stop) {
         while (stop - p >= 4) {
             char* o = sink.Room();

@@ -180,20 +180,37 @@ inline char* PutUtf8Of4Scalar(__m128i units, char* o) {
     return o;
 }
 
-// See Kernels::decodeUtf8: four groups at a time, four ASCII units packed at once and any
-// others written by PutFour, which may write 16 bytes.
+// See Kernels::decodeUtf8, up to `until` or a little past it: four groups at a time, four
+// ASCII units packed at once and any others written by PutFour, which may write 16 bytes;
+// where the four are not all hex digits of units outside the surrogates, up to four
+// characters one at a time, a surrogate pair whole, then four groups at a time again.
 template <char* (*PutFour)(__m128i, char*)>
-char* DecodeUtf8Groups16(const Byte*& from, const Byte* end, char* o) {
+char* DecodeUtf8Until(const Byte*& from, const Byte* end, const Byte* until, char* o) {
     const Byte* p = from;
-    __m128i units;
-    while (end - p >= 16 && ReadGroups16(p, units)) {
-        if (_mm_movemask_epi8(SurrogateLanes(units)) != 0) break;
-        o = AsciiMask(units) == 0xF ? PutAscii4(units, o) : PutFour(units, o);
-        p += 16;
+    while (p < until) {
+        __m128i units;
+        if (end - p >= 16 && ReadGroups16(p, units) &&
+            _mm_movemask_epi8(SurrogateLanes(units)) == 0) {
+            o = AsciiMask(units) == 0xF ? PutAscii4(units, o) : PutFour(units, o);
+            p += 16;
+            continue;
+        }
+        for (unsigned k = 0; k < 4; ++k) {
+            const unsigned n = PutUtf8OfGroups(p, end, o);
+            if (n == 0) {
+                from = p;
+                return o;
+            }
+            p += n;
+        }
     }
-    o = DecodeUtf8Scalar(p, end, o);
     from = p;
     return o;
+}
+
+template <char* (*PutFour)(__m128i, char*)>
+char* DecodeUtf8Groups16(const Byte*& from, const Byte* end, char* o) {
+    return DecodeUtf8Until<PutFour>(from, end, end, o);
 }
 
 // Which units make a pair: those of the whole-pair ranges, and from the table those that

@@ -147,7 +147,7 @@ inline void PutUnitsHex4(__m128i units, char* o) {
 
 // See Kernels::encodeUtf8: the ASCII of up to sixteen bytes at a time, up to four characters
 // of three bytes (the usual CJK character) or of two (Latin, Greek, Cyrillic, Arabic...) at
-// a time, and the rest one character at a time.
+// a time, and the rest (emoji, of four bytes) one character at a time.
 inline char* EncodeUtf8Ssse3(const Byte*& from, const Byte* end, char* o) {
     const Byte* p = from;
     while (end - p >= 16) {
@@ -186,10 +186,10 @@ inline char* EncodeUtf8Ssse3(const Byte*& from, const Byte* end, char* o) {
             o += 4 * two;
             continue;
         }
-        // One character, or the end of the run.
-        const Byte* const before = p;
-        o = EncodeUtf8Scalar(p, p + utf8::WholeBmp(p, end), o);
-        if (p == before) break;
+        // One character (of four bytes, most often), or the end of the run.
+        const unsigned n = PutHexOfUtf8(p, end, o);
+        if (n == 0) break;
+        p += n;
     }
     o = EncodeUtf8Scalar(p, end, o);
     from = p;

@@ -96,14 +96,25 @@ std::pair<std::size_t, std::string> DecodeExact(const char* hex, std::size_t n, 
 }
 
 // The UTF-8 reader's run from the start: whole groups of hex digits of units outside the
-// surrogates, and their UTF-8. Written out here from the definitions, not from the library.
+// surrogates or of a high and a low surrogate half, and their UTF-8. Written out here from
+// the definitions, not from the library.
 std::pair<std::size_t, std::string> DecodeUtf8Reference(const std::string& hex) {
     std::string out;
     std::size_t g = 0;
     for (; g + 4 <= hex.size(); g += 4) {
         const int unit = GroupReference(hex, g);
         if (unit < 0) return {g, out};
-        if (unit >= 0xD800 && unit <= 0xDFFF) break;
+        if (unit >= 0xD800 && unit <= 0xDFFF) {
+            const int low = g + 8 <= hex.size() ? GroupReference(hex, g + 4) : -1;
+            if (unit > 0xDBFF || low < 0xDC00 || low > 0xDFFF) break;
+            const unsigned cp = 0x10000 + (unsigned(unit - 0xD800) << 10) + unsigned(low - 0xDC00);
+            out += char(0xF0 | cp >> 18);
+            out += char(0x80 | (cp >> 12 & 0x3F));
+            out += char(0x80 | (cp >> 6 & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+            g += 4;
+            continue;
+        }
         if (unit < 0x80) {
             out += char(unit);
         } else if (unit < 0x800) {
@@ -129,8 +140,8 @@ std::pair<std::size_t, std::string> DecodeUtf8(const char* hex, std::size_t n, P
     return {taken, std::string(buffer.data(), o)};
 }
 
-// The UTF-8 writer's run from the start: characters of one to three bytes, one unit each
-// outside the surrogates, whole before the end; and their hex. From the definitions.
+// The UTF-8 writer's run from the start: well-formed characters of one to four bytes, whole
+// before the end; and their hex, a surrogate pair for four bytes. From the definitions.
 std::pair<std::size_t, std::string> EncodeUtf8Reference(const std::string& text) {
     std::string hex;
     std::size_t i = 0;
@@ -148,6 +159,17 @@ std::pair<std::size_t, std::string> EncodeUtf8Reference(const std::string& text)
         } else if (b0 >= 0xE0 && b0 <= 0xEF && continuation(i + 1) && continuation(i + 2)) {
             unit = (b0 & 0x0F) << 12 | (byte(i + 1) & 0x3F) << 6 | (byte(i + 2) & 0x3F), length = 3;
             if (unit < 0x800 || (unit >= 0xD800 && unit <= 0xDFFF)) break;
+        } else if (b0 >= 0xF0 && b0 <= 0xF4 && continuation(i + 1) && continuation(i + 2) &&
+                   continuation(i + 3)) {
+            const unsigned cp = (b0 & 0x07) << 18 | (byte(i + 1) & 0x3F) << 12 |
+                                (byte(i + 2) & 0x3F) << 6 | (byte(i + 3) & 0x3F);
+            if (cp < 0x10000 || cp > 0x10FFFF) break;
+            char pair[9];
+            std::snprintf(pair, sizeof pair, "%04X%04X", 0xD800 + ((cp - 0x10000) >> 10),
+                          0xDC00 + (cp & 0x3FF));
+            hex += pair;
+            i += 4;
+            continue;
         } else {
             break;
         }
@@ -191,16 +213,22 @@ std::string HardUtf8(std::mt19937& rng, std::size_t n) {
                                          "\xE0\x9F\xBF",
                                          "\xC0\xAF",
                                          "\x80",
-                                         "\xFF"};
+                                         "\xFF",
+                                         "\xF0\x90\x80\x80",
+                                         "\xF4\x8F\xBF\xBF",
+                                         "\xF0\x8F\xBF\xBF",
+                                         "\xF4\x90\x80\x80",
+                                         "\xF0\x9F\x98"};
     const unsigned kinds = std::size(pieces);
-    const unsigned mode = rng() % 3;  // mostly CJK, mostly ASCII, or any mix
+    const unsigned mode = rng() % 4;  // mostly CJK, mostly ASCII, any mix, or CJK and emoji
     std::string s;
     while (s.size() < n) {
         const unsigned r = rng() % 64;
         const unsigned k = r == 0      ? 13 + rng() % (kinds - 13)  // a 4-byte or ill-formed one
                            : mode == 0 ? (r < 60 ? 10 + rng() % 3 : rng() % 13)
                            : mode == 1 ? (r < 60 ? 0 : rng() % 13)
-                                       : rng() % 13;
+                           : mode == 2 ? rng() % 13
+                                       : (r < 16 ? 13 : 10 + rng() % 3);
         s += pieces[k];
     }
     s.resize(n);
@@ -621,12 +649,14 @@ TEST(FastPaths, EncodeUtf8EveryLengthAndAlignment) {
     }
 }
 
-// Every code point of one to three bytes through the UTF-8 writers, alone at each place of
-// a run of CJK characters, of ASCII and of two-byte characters; then every byte value at
-// each place of a run of CJK characters, which the wide writers take four at a time.
+// Every code point of one to three bytes, and every 1023rd of four and the last, through the
+// UTF-8 writers, alone at each place of a run of CJK characters, of ASCII and of two-byte
+// characters; then every byte value at each place of a run of CJK characters, which the wide
+// writers take four at a time, with characters of four bytes among them.
 TEST(FastPaths, EveryCharacterThroughTheUtf8Writers) {
-    for (char32_t cp = 0; cp < 0x10000; ++cp) {
+    for (char32_t cp = 0; cp <= 0x10FFFF; cp += cp < 0x10000 ? 1 : cp < 0x10FC01 ? 0x3FF : 1) {
         if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+        if (cp > 0x10FC01 && cp < 0x10FFFF) cp = 0x10FFFF;
         char bytes[4];
         const std::size_t length = platform::utf8::EncodeOne(cp, bytes);
         const std::string character(bytes, length);
@@ -642,7 +672,7 @@ TEST(FastPaths, EveryCharacterThroughTheUtf8Writers) {
     }
     std::string run;
     for (unsigned c = 0; c < 24; ++c)
-        run += c % 5 ? "\xE4\xB8\xAD" : "\xEF\xBC\x8C";
+        run += c % 5 == 0 ? "\xEF\xBC\x8C" : c % 7 == 3 ? "\xF0\x9F\x98\x80" : "\xE4\xB8\xAD";
     for (std::size_t at = 0; at < run.size(); ++at) {
         for (unsigned value = 0; value < 256; ++value) {
             std::string text = run;
@@ -657,20 +687,35 @@ TEST(FastPaths, EveryCharacterThroughTheUtf8Writers) {
 
 // Every unit through the UTF-8 readers: alone at each place of a block of hanzi (three
 // bytes each), of ASCII and of units of two bytes, so that each kind of block meets each
-// unit, and all of them in order.
+// unit, and all of them in order; then each surrogate half in a pair in the same way, and
+// pairs of every high half in order.
 TEST(FastPaths, EveryUnitThroughTheUtf8Readers) {
+    const auto alone = [](const std::string& groups, unsigned at) {
+        for (const char* filler : {"4E00", "0041", "00E9"}) {
+            std::string hex;
+            for (unsigned g = 0; g < 40; ++g)
+                hex += g == at ? groups : filler;
+            const auto expected = DecodeUtf8Reference(hex);
+            for (Path path : kPaths)
+                ASSERT_EQ(DecodeUtf8(hex.data(), hex.size(), path), expected) << groups;
+        }
+    };
     char group[5];
     std::string inOrder;
     for (unsigned u = 0; u < 0x10000; ++u) {
         std::snprintf(group, sizeof group, u % 3 ? "%04X" : "%04x", u);
         if (u < 0xD800 || u > 0xDFFF) inOrder += group;
-        for (const char* filler : {"4E00", "0041", "00E9"}) {
-            std::string hex;
-            for (unsigned g = 0; g < 40; ++g)
-                hex += g == u % 40 ? group : filler;
-            const auto expected = DecodeUtf8Reference(hex);
-            for (Path path : kPaths)
-                ASSERT_EQ(DecodeUtf8(hex.data(), hex.size(), path), expected) << group;
+        alone(group, u % 40);
+    }
+    char pair[9];
+    for (unsigned half = 0; half < 0x400; ++half) {
+        std::snprintf(pair, sizeof pair, "%04X%04X", 0xD800 + half, 0xDC00 + (half * 7 & 0x3FF));
+        alone(pair, half % 40);
+        std::snprintf(pair, sizeof pair, "%04x%04x", 0xD800 + (half * 5 & 0x3FF), 0xDC00 + half);
+        alone(pair, (half + 7) % 40);
+        for (unsigned low = 0; low < 0x400; low += 0x11) {
+            std::snprintf(pair, sizeof pair, "%04X%04X", 0xD800 + half, 0xDC00 + low);
+            inOrder += pair;
         }
     }
     const auto expected = DecodeUtf8Reference(inOrder);

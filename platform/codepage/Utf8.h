@@ -92,6 +92,11 @@ inline bool IsSurrogate(char16_t u) {
     return u >= 0xD800 && u <= 0xDFFF;
 }
 
+// The scalar value of a high and a low surrogate half.
+inline char32_t FromSurrogates(char16_t high, char16_t low) {
+    return 0x10000 + ((char32_t(high) - 0xD800) << 10) + (char32_t(low) - 0xDC00);
+}
+
 inline unsigned EncodedLength(char32_t cp) {
     return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
 }
@@ -128,7 +133,7 @@ inline char32_t ReadUtf16(const char16_t* src, std::size_t i, std::size_t n, uns
     if (!IsSurrogate(u)) return u;
     if (IsHighSurrogate(u) && i + 1 < n && IsLowSurrogate(src[i + 1])) {
         taken = 2;
-        return 0x10000 + ((char32_t(u) - 0xD800) << 10) + (src[i + 1] - 0xDC00);
+        return FromSurrogates(u, src[i + 1]);
     }
     return kReplacement;
 }
