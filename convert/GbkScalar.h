@@ -135,7 +135,8 @@ inline unsigned PutHexOfUtf8(const Byte* p, const Byte* end, char*& o) {
     }
     if (*p < 0xF0) return 0;
     const utf8::Decoded d = utf8::DecodeOne(p, end);
-    if (d.truncated || d.codePoint < 0x10000) return 0;  // U+FFFD for anything ill-formed
+    // DecodeOne gives U+FFFD, below 10000, for anything ill-formed.
+    if (d.truncated || d.codePoint < 0x10000) return 0;
     char16_t units[2];
     utf8::ToUtf16(d.codePoint, units);
     o = PutHex(units[1], PutHex(units[0], o));
