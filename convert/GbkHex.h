@@ -74,8 +74,9 @@ std::size_t AppendExactText(const char* hex, std::size_t n, Path path, std::stri
 
 // For a UTF-8 reader: writes at o, moving it on, the UTF-8 of the run of whole groups from
 // hex, up to n characters, that are hex digits (either case) of units outside the surrogates
-// or of surrogate pairs, high then low, and returns the run's length in characters. The room
-// at o is three bytes a group and 16 more, which may be written.
+// or of surrogate pairs, high then low, with white space between groups skipped; returns the
+// run's length in characters. The room at o is three bytes a group and 16 more, which may be
+// written.
 std::size_t DecodeUtf8(const char* hex, std::size_t n, Path path, char*& o);
 
 // For a UTF-8 writer: writes at o, moving it on, the hex of the run of characters from text,

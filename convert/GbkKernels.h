@@ -30,10 +30,10 @@ struct Kernels {
     // there is none.
     const Byte* (*firstLoneLead)(const Byte* p, const Byte* end);
     // For UTF-8: writes at o the UTF-8 of the run of whole groups from p, up to end, that are
-    // four hex digits each and stand for characters: a unit outside the surrogates, or a
-    // high surrogate half and the low one after it; moves p to the run's end and returns the
-    // end of the bytes. The room at o is three bytes a group of [p, end) and 16 more, which
-    // may be written.
+    // four hex digits each and stand for characters (a unit outside the surrogates, or a
+    // high surrogate half and the low one after it), with any white space between them
+    // skipped; moves p to the run's end and returns the end of the bytes. The room at o is
+    // three bytes a group of [p, end) and 16 more, which may be written.
     char* (*decodeUtf8)(const Byte*& p, const Byte* end, char* o);
     // For UTF-8: writes at o the hex of the run of characters from p, up to end, that are
     // well-formed and whole before end (ASCII, two or three bytes for one unit, four bytes

@@ -116,8 +116,15 @@ inline unsigned PutUtf8OfGroups(const Byte* p, const Byte* end, char*& o) {
 // write.)
 inline char* DecodeUtf8Scalar(const Byte*& from, const Byte* end, char* o) {
     const Byte* p = from;
-    while (const unsigned n = PutUtf8OfGroups(p, end, o))
-        p += n;
+    for (;;) {
+        if (const unsigned n = PutUtf8OfGroups(p, end, o)) {
+            p += n;
+        } else if (p != end && IsWhiteSpace(*p)) {
+            ++p;
+        } else {
+            break;
+        }
+    }
     from = p;
     return o;
 }

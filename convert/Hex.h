@@ -53,6 +53,11 @@ inline int StrictGroup(const unsigned char* g) {
     return (a | b | c | d) < 0 ? -1 : a << 12 | b << 8 | c << 4 | d;
 }
 
+// White space, which the library's readers skip between groups.
+inline bool IsWhiteSpace(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
 // One group of four, read as a "$"-prefixed integer is: hex digits only, and a zero byte
 // ends the digits provided one came before it.
 inline bool ReadGroup(const unsigned char* g, char16_t& unit) {

@@ -343,10 +343,6 @@ enum PrefixState : unsigned char {
 
 constexpr Byte kBom[3] = {0xEF, 0xBB, 0xBF};
 
-bool IsWhiteSpace(Byte c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 bool IsLenientSeparator(Byte c) {
     return c == ',' || c == ':' || c == ';' || c == '-';
 }
@@ -506,10 +502,11 @@ struct HexDecoderSteps {
 
     // UTF-8, after the first unit and with no high surrogate waiting: whole groups from p
     // while they are hex digits of units that are not surrogate halves, or of surrogate
-    // pairs, up to stop. Each is a character, with nothing to check, so the run goes through
-    // the block decoder into the sink, as many groups at a time as the sink has room for; a
-    // lone surrogate half (or a high half whose low one is past stop) or anything else is
-    // left to Unit and Step.
+    // pairs, up to stop, and the white space between them, which Step would skip there too.
+    // Each group is a character, with nothing to check, so the run goes through the block
+    // decoder into the sink, as many groups at a time as the sink has room for; a lone
+    // surrogate half (or a high half whose low one is past stop) or anything else is left to
+    // Unit and Step.
     void Utf8Run(const Byte*& p, const Byte* stop) {
         while (stop - p >= 4) {
             char* o = sink.Room();

@@ -96,14 +96,24 @@ std::pair<std::size_t, std::string> DecodeExact(const char* hex, std::size_t n, 
 }
 
 // The UTF-8 reader's run from the start: whole groups of hex digits of units outside the
-// surrogates or of a high and a low surrogate half, and their UTF-8. Written out here from
-// the definitions, not from the library.
+// surrogates or of a high and a low surrogate half, with white space between groups skipped,
+// and their UTF-8. Written out here from the definitions, not from the library.
 std::pair<std::size_t, std::string> DecodeUtf8Reference(const std::string& hex) {
     std::string out;
     std::size_t g = 0;
-    for (; g + 4 <= hex.size(); g += 4) {
+    const auto white = [&](std::size_t at) {
+        if (at >= hex.size()) return false;
+        const char c = hex[at];
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    };
+    for (;;) {
+        if (white(g)) {
+            ++g;
+            continue;
+        }
+        if (g + 4 > hex.size()) break;
         const int unit = GroupReference(hex, g);
-        if (unit < 0) return {g, out};
+        if (unit < 0) break;
         if (unit >= 0xD800 && unit <= 0xDFFF) {
             const int low = g + 8 <= hex.size() ? GroupReference(hex, g + 4) : -1;
             if (unit > 0xDBFF || low < 0xDC00 || low > 0xDFFF) break;
@@ -112,7 +122,7 @@ std::pair<std::size_t, std::string> DecodeUtf8Reference(const std::string& hex) 
             out += char(0x80 | (cp >> 12 & 0x3F));
             out += char(0x80 | (cp >> 6 & 0x3F));
             out += char(0x80 | (cp & 0x3F));
-            g += 4;
+            g += 8;
             continue;
         }
         if (unit < 0x80) {
@@ -125,6 +135,7 @@ std::pair<std::size_t, std::string> DecodeUtf8Reference(const std::string& hex) 
             out += char(0x80 | (unit >> 6 & 0x3F));
             out += char(0x80 | (unit & 0x3F));
         }
+        g += 4;
     }
     return {g, out};
 }
@@ -722,6 +733,31 @@ TEST(FastPaths, EveryUnitThroughTheUtf8Readers) {
     ASSERT_EQ(expected.first, inOrder.size());
     for (Path path : kPaths)
         ASSERT_EQ(DecodeUtf8(inOrder.data(), inOrder.size(), path), expected) << int(path);
+}
+
+// Hex wrapped in lines of every width from 1 to 72 characters, ended by LF, CR LF or a
+// space, through the UTF-8 readers: white space between groups is skipped, a line end
+// inside a group ends the run.
+TEST(FastPaths, WrappedHexThroughTheUtf8Readers) {
+    std::string line;
+    for (unsigned g = 0; g < 150; ++g)
+        line += g % 9 == 4 ? "D83DDE00" : g % 3 == 0 ? "4E2D" : g % 3 == 1 ? "0041" : "00E9";
+    for (std::size_t width = 1; width <= 72; ++width) {
+        for (const char* eol : {"\n", "\r\n", " "}) {
+            std::string hex;
+            for (std::size_t at = 0; at < line.size(); at += width)
+                hex += line.substr(at, width) + eol;
+            const auto expected = DecodeUtf8Reference(hex);
+            // Lines of whole groups: the run goes on to the end or to a high half whose low one
+            // is on the next line, which the coders join.
+            if (width % 4 == 0 && expected.first != hex.size()) {
+                ASSERT_EQ(hex.substr(expected.first, 4), "D83D") << width;
+                ASSERT_NE(hex[expected.first + 4], 'D') << width;
+            }
+            for (Path path : kPaths)
+                ASSERT_EQ(DecodeUtf8(hex.data(), hex.size(), path), expected) << width;
+        }
+    }
 }
 
 // Every unit alone at each place of a block of hanzi or of ASCII, for the strict readers:

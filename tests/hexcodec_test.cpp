@@ -333,6 +333,27 @@ TEST(Chunks, WritingInTheResultsRoomGivesWhatTheBufferGives) {
     }
 }
 
+// Hex wrapped in lines, as xxd -p writes it, gives what its one line gives where the lines
+// end between groups, a surrogate pair split across two lines included; and wherever they
+// end, what feeding it one byte at a time gives.
+TEST(HexDecoder, WrappedHexGivesWhatItsOneLineGives) {
+    std::string line;
+    for (unsigned g = 0; g < 200; ++g)
+        line += g % 11 == 5 ? "D83DDE00" : g % 3 == 0 ? "4E2D" : g % 3 == 1 ? "0041" : "00E9";
+    for (std::size_t width = 1; width <= 68; ++width) {
+        std::string hex;
+        for (std::size_t at = 0; at < line.size(); at += width)
+            hex += line.substr(at, width) + (width % 3 ? "\n" : "\r\n");
+        for (const HexSyntax syntax : {kGroups, kLenient}) {
+            const Outcome wrapped = Decode(hex, kUtf8, syntax);
+            EXPECT_EQ(wrapped, Decode(hex, kUtf8, syntax, kFail, 1)) << width;
+            if (width % 4 == 0) {
+                EXPECT_EQ(wrapped, Decode(line, kUtf8, syntax)) << width;
+            }
+        }
+    }
+}
+
 // Every unit through code page 936: exact units give the bytes the code page has for them,
 // and come back as themselves; the rest fail, or with Replace give what the window gives.
 TEST(HexDecoder, EveryUnitThroughCodePage936) {
