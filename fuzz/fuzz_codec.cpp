@@ -1,13 +1,14 @@
 // HexEncoder and HexDecoder on any bytes, in any chunking: chunked conversion, through the
 // coders' buffer or in the result's room, gives exactly what one call gives (text, problem,
 // place and count of replacements); text that encodes decodes back to itself; text that
-// decodes encodes and decodes back to itself.
+// decodes encodes and decodes back to itself. And the UTF-8 kernels agree on every path.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "convert/BinHexTools.h"
+#include "convert/GbkHex.h"
 
 namespace {
 
@@ -41,6 +42,30 @@ Outcome Run(Converter converter, std::string_view in, std::size_t chunk, bool ro
     return o;
 }
 
+// The UTF-8 kernels on every path take the same run and write the same, each into exactly the
+// room it asks for, so that a write past it is caught.
+void SameOnEveryPath(std::string_view in) {
+    namespace gbk = BinHexTools::gbk;
+    std::size_t decoded = 0, encoded = 0;
+    std::string text, hex;
+    for (const gbk::Path path : gbk::kPaths) {
+        if (!gbk::Available(path)) continue;
+        std::string room(in.size() / 4 * 3 + 16, '\0');
+        char* o = room.data();
+        const std::size_t d = gbk::DecodeUtf8(in.data(), in.size(), path, o);
+        room.resize(static_cast<std::size_t>(o - room.data()));
+        std::string digits(4 * in.size(), '\0');
+        o = digits.data();
+        const std::size_t e = gbk::EncodeUtf8(in.data(), in.size(), path, o);
+        digits.resize(static_cast<std::size_t>(o - digits.data()));
+        if (path == gbk::Path::Scalar) {
+            decoded = d, encoded = e, text = room, hex = digits;
+        } else {
+            Check(d == decoded && room == text && e == encoded && digits == hex);
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -51,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Unconvertible unconvertible = mode & 4 ? Unconvertible::Replace : Unconvertible::Fail;
     const std::size_t chunk = 1 + (mode >> 3);
     const std::string_view in(reinterpret_cast<const char*>(data) + 1, size - 1);
+    SameOnEveryPath(in);
 
     const Outcome hex = Run(HexEncoder(cp, unconvertible), in, in.size() + 1);
     Check(Same(hex, Run(HexEncoder(cp, unconvertible), in, chunk)));
