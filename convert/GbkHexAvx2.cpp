@@ -110,6 +110,16 @@ class Avx2Hex {
 
     static void Prefetch(const Byte* p) { PrefetchAhead(p); }
 
+    // The units of sixteen groups, eight in each vector; false where the groups are not all
+    // hex digits.
+    bool Units64(const Byte* p, __m256i& first, __m256i& second) const {
+        const __m256i invalid = _mm256_or_si256(Values32(p, first), Values32(p + 32, second));
+        if (!_mm256_testz_si256(invalid, invalid)) return false;
+        first = Units(first);
+        second = Units(second);
+        return true;
+    }
+
     // Sixteen groups with one test of the digits; sixteen ASCII units are packed at once.
     char* Decode64(const Byte* p, char* o) const {
         // Whether all sixteen groups begin "00" and a digit 0..7, taken from the characters
@@ -120,10 +130,7 @@ class Avx2Hex {
             _mm256_cmpeq_epi32(_mm256_and_si256(Load32(p), asciiMask), asciiStart),
             _mm256_cmpeq_epi32(_mm256_and_si256(Load32(p + 32), asciiMask), asciiStart));
         __m256i first, second;
-        const __m256i invalid = _mm256_or_si256(Values32(p, first), Values32(p + 32, second));
-        if (!_mm256_testz_si256(invalid, invalid)) return Decode32(p + 32, Decode32(p, o));
-        first = Units(first);
-        second = Units(second);
+        if (!Units64(p, first, second)) return Decode32(p + 32, Decode32(p, o));
         if (Movemask(looksAscii) == 0xFFFFFFFFu) return PutAscii16(first, second, o);
         return PutEight(second, PutEight(first, o));
     }
@@ -134,10 +141,7 @@ class Avx2Hex {
     // made four units at a time and squeezed. Writes up to 52 bytes at o.
     char* Utf8Of64(const Byte* p, char* o) const {
         __m256i first, second;
-        const __m256i invalid = _mm256_or_si256(Values32(p, first), Values32(p + 32, second));
-        if (!_mm256_testz_si256(invalid, invalid)) return nullptr;
-        first = Units(first);
-        second = Units(second);
+        if (!Units64(p, first, second)) return nullptr;
         const __m256i surrogateMask = _mm256_set1_epi32(0xF800),
                       surrogate = _mm256_set1_epi32(0xD800);
         const __m256i surrogates =
@@ -162,10 +166,7 @@ class Avx2Hex {
     // units with exact bytes (see Kernels::decodeExact).
     char* DecodeExact64(const Byte* p, char* o) const {
         __m256i first, second;
-        const __m256i invalid = _mm256_or_si256(Values32(p, first), Values32(p + 32, second));
-        if (!_mm256_testz_si256(invalid, invalid)) return nullptr;
-        first = Units(first);
-        second = Units(second);
+        if (!Units64(p, first, second)) return nullptr;
         if (!Exact8(first) || !Exact8(second)) return nullptr;
         if ((AsciiMask8(first) & AsciiMask8(second)) == 0xFF) return PutAscii16(first, second, o);
         return PutEight(second, PutEight(first, o));

@@ -91,10 +91,12 @@ inline const Byte* ExactGroupsScalar(const Byte* p, const Byte* end) {
     return p;
 }
 
-// One character of the UTF-8 reader's run at p: a group of a unit outside the surrogates, or
-// the groups of a high and a low surrogate half; its UTF-8 at o. Returns the characters of
-// hex it took, or 0 where the run ends.
+// One step of the UTF-8 reader's run at p: a group of a unit outside the surrogates, or the
+// groups of a high and a low surrogate half, whose UTF-8 goes at o; or a byte of white space
+// between groups, which the coders skip there too. Returns the characters of hex it took, or
+// 0 where the run ends.
 inline unsigned PutUtf8OfGroups(const Byte* p, const Byte* end, char*& o) {
+    if (p != end && IsWhiteSpace(*p)) return 1;  // such as a line end in wrapped hex
     if (end - p < 4) return 0;
     const int unit = StrictGroup(p);
     if (unit < 0) return 0;
@@ -116,15 +118,8 @@ inline unsigned PutUtf8OfGroups(const Byte* p, const Byte* end, char*& o) {
 // write.)
 inline char* DecodeUtf8Scalar(const Byte*& from, const Byte* end, char* o) {
     const Byte* p = from;
-    for (;;) {
-        if (const unsigned n = PutUtf8OfGroups(p, end, o)) {
-            p += n;
-        } else if (p != end && IsWhiteSpace(*p)) {
-            ++p;
-        } else {
-            break;
-        }
-    }
+    while (const unsigned n = PutUtf8OfGroups(p, end, o))
+        p += n;
     from = p;
     return o;
 }

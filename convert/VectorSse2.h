@@ -182,9 +182,8 @@ inline char* PutUtf8Of4Scalar(__m128i units, char* o) {
 
 // See Kernels::decodeUtf8, up to `until` or a little past it: four groups at a time, four
 // ASCII units packed at once and any others written by PutFour, which may write 16 bytes;
-// where the four are not all hex digits of units outside the surrogates, up to four
-// characters or bytes of white space one at a time, a surrogate pair whole, then four groups
-// at a time again.
+// where the four are not all hex digits of units outside the surrogates, up to four steps of
+// PutUtf8OfGroups one at a time, then four groups at a time again.
 template <char* (*PutFour)(__m128i, char*)>
 char* DecodeUtf8Until(const Byte*& from, const Byte* end, const Byte* until, char* o) {
     const Byte* p = from;
@@ -198,14 +197,11 @@ char* DecodeUtf8Until(const Byte*& from, const Byte* end, const Byte* until, cha
         }
         for (unsigned k = 0; k < 4; ++k) {
             const unsigned n = PutUtf8OfGroups(p, end, o);
-            if (n != 0) {
-                p += n;
-            } else if (p != end && IsWhiteSpace(*p)) {  // such as a line end in wrapped hex
-                ++p;
-            } else {
+            if (n == 0) {
                 from = p;
                 return o;
             }
+            p += n;
         }
     }
     from = p;

@@ -140,15 +140,21 @@ std::pair<std::size_t, std::string> DecodeUtf8Reference(const std::string& hex) 
     return {g, out};
 }
 
-// The UTF-8 reader on one path, into exactly the room it asks for, with guard bytes after.
-std::pair<std::size_t, std::string> DecodeUtf8(const char* hex, std::size_t n, Path path) {
-    const std::size_t room = n / 4 * 3 + 16;
+// A UTF-8 kernel's `write(o)`, which moves o on and returns what it took, into exactly
+// `room` bytes with guard bytes after: what it took and wrote.
+template <class Write>
+std::pair<std::size_t, std::string> InItsRoom(std::size_t room, Write write) {
     std::string buffer(room + 64, '\xA5');
     char* o = buffer.data();
-    const std::size_t taken = gbk::DecodeUtf8(hex, n, path, o);
+    const std::size_t taken = write(o);
     EXPECT_EQ(buffer.compare(room, std::string::npos, std::string(64, '\xA5')), 0)
         << "wrote past its room";
     return {taken, std::string(buffer.data(), o)};
+}
+
+// The UTF-8 reader on one path.
+std::pair<std::size_t, std::string> DecodeUtf8(const char* hex, std::size_t n, Path path) {
+    return InItsRoom(n / 4 * 3 + 16, [&](char*& o) { return gbk::DecodeUtf8(hex, n, path, o); });
 }
 
 // The UTF-8 writer's run from the start: well-formed characters of one to four bytes, whole
@@ -192,15 +198,9 @@ std::pair<std::size_t, std::string> EncodeUtf8Reference(const std::string& text)
     return {i, hex};
 }
 
-// The UTF-8 writer on one path, into exactly the room it asks for, with guard bytes after.
+// The UTF-8 writer on one path.
 std::pair<std::size_t, std::string> EncodeUtf8(const char* text, std::size_t n, Path path) {
-    const std::size_t room = 4 * n;
-    std::string buffer(room + 64, '\xA5');
-    char* o = buffer.data();
-    const std::size_t taken = gbk::EncodeUtf8(text, n, path, o);
-    EXPECT_EQ(buffer.compare(room, std::string::npos, std::string(64, '\xA5')), 0)
-        << "wrote past its room";
-    return {taken, std::string(buffer.data(), o)};
+    return InItsRoom(4 * n, [&](char*& o) { return gbk::EncodeUtf8(text, n, path, o); });
 }
 
 // UTF-8 of every length of character, with their edges, in runs that change kind often or
