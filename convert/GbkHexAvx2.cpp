@@ -139,7 +139,9 @@ class Avx2Hex {
     // the surrogates (see Kernels::decodeUtf8). Sixteen ASCII units are packed at once,
     // sixteen of three bytes each (every CJK character) made in the vectors, and other mixes
     // made four units at a time and squeezed. Writes up to 52 bytes at o.
-    char* Utf8Of64(const Byte* p, char* o) const {
+    // (Inlined in both the loop over blocks and Lines: a call per block would cost as much as
+    // a block of ASCII.)
+    [[gnu::always_inline]] char* Utf8Of64(const Byte* p, char* o) const {
         __m256i first, second;
         if (!Units64(p, first, second)) return nullptr;
         const __m256i surrogateMask = _mm256_set1_epi32(0xF800),
@@ -162,9 +164,15 @@ class Avx2Hex {
 
     char* Decode16(const Byte* p, char* o) const { return DecodeSixteen(p, unitBytes_, o); }
 
+    // The characters of 64 that are not hex digits.
+    std::uint64_t NotHex64(const Byte* p) const {
+        __m256i values;
+        return Join(Movemask(Values32(p, values)), Movemask(Values32(p + 32, values)));
+    }
+
     // The bytes of sixteen groups, or null where they are not all hex digits that stand for
     // units with exact bytes (see Kernels::decodeExact).
-    char* DecodeExact64(const Byte* p, char* o) const {
+    [[gnu::always_inline]] char* DecodeExact64(const Byte* p, char* o) const {
         __m256i first, second;
         if (!Units64(p, first, second)) return nullptr;
         if (!Exact8(first) || !Exact8(second)) return nullptr;
@@ -312,41 +320,116 @@ class Avx2Hex {
     const std::uint16_t* exact_ = cp936::ExactUnitToBytes();
 };
 
-// Sixteen groups at a time by Step while it takes them; the block that stopped it, if any,
-// and the rest by Rest.
-template <char* (Avx2Hex::*Step)(const Byte*, char*) const,
-          char* (*Rest)(const Byte*&, const Byte*, char*)>
-char* InBlocksOf64(const Byte*& from, const Byte* end, char* o) {
-    const Avx2Hex reader;
-    const Byte* p = from;
-    for (; end - p >= 64; p += 64) {
-        char* const next = (reader.*Step)(p, o);
-        if (next == nullptr) break;
-        o = next;
+// How many whole groups the 64 characters at p hold before their first white space, such as
+// a line end in wrapped hex: 0 to 15, or 0 where something else comes first. (Where the white
+// space is inside a group, the groups before it are taken, and that group ends the run next.)
+unsigned GroupsBeforeWhiteSpace(const Byte* p, std::uint64_t notHex) {
+    const unsigned at = unsigned(std::countr_zero(notHex | std::uint64_t(1) << 63));
+    return IsWhiteSpace(p[at]) ? at / 4 : 0;
+}
+
+// The first `groups` groups of the 64 characters at p, with each group after them the first
+// one again, at `copy`: a block that a step takes whole where it takes those groups, of the
+// same kind, and whose groups after them each write what the first writes.
+void WithFirstGroupAfter(const Byte* p, unsigned groups, Byte* copy) {
+    std::int32_t first;
+    std::memcpy(&first, p, 4);
+    const __m256i repeated = _mm256_set1_epi32(first);
+    const __m256i index =
+        _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                         21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+    const __m256i cut = _mm256_set1_epi8(char(4 * groups));
+    const __m256i cutHigh = _mm256_set1_epi8(char(4 * groups - 32));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(copy),
+                        _mm256_blendv_epi8(repeated, Load32(p), _mm256_cmpgt_epi8(cut, index)));
+    _mm256_storeu_si256(
+        reinterpret_cast<__m256i*>(copy + 32),
+        _mm256_blendv_epi8(repeated, Load32(p + 32), _mm256_cmpgt_epi8(cutHigh, index)));
+}
+
+// Lines of fewer groups, such as groups spaced out one or two at a time, go faster one group
+// at a time.
+constexpr unsigned kFewestLineGroups = 3;
+
+// Whether the line at p may have kFewestLineGroups groups, told from its bytes before the
+// masks, which cost more.
+inline bool MayBeLongLine(const Byte* p) {
+    for (unsigned g = 1; g < kFewestLineGroups; ++g) {
+        if (IsWhiteSpace(p[4 * g])) return false;
     }
-    o = Rest(p, end, o);
+    return true;
+}
+
+// Hex in lines from p, a block of 64 characters at least, that holds white space between
+// groups, such as a line end in wrapped hex: the groups before the white space by Step, as
+// a copy whose groups after them repeat the first, Length(unit) of what each of those wrote
+// taken back, and the white space skipped; then each line after it as long as it is, one
+// step a line. Moves p on, to where it stops, and returns the end of the bytes. (Apart from
+// the loop over blocks, so that their registers are their own.)
+template <char* (Avx2Hex::*Step)(const Byte*, char*) const, unsigned (*Length)(char16_t)>
+[[gnu::noinline]] char* Lines(const Avx2Hex& reader, const Byte*& from, const Byte* end, char* o) {
+    const Byte* p = from;
+    const unsigned groups = GroupsBeforeWhiteSpace(p, reader.NotHex64(p));
+    while (groups >= kFewestLineGroups && end - p >= 64 && IsWhiteSpace(p[4 * groups])) {
+        alignas(32) Byte copy[64];
+        WithFirstGroupAfter(p, groups, copy);
+        char* const next = (reader.*Step)(copy, o);
+        if (next == nullptr) break;
+        o = next - (16 - groups) * Length(char16_t(StrictGroup(p)));
+        for (p += 4 * groups; p != end && IsWhiteSpace(*p);)
+            ++p;
+    }
     from = p;
     return o;
 }
 
-// See Kernels::decodeUtf8: sixteen groups at a time; a block that holds a surrogate pair,
-// or anything else that Utf8Of64 leaves, through the 128-bit reader to the block's end, and
-// the blocks after it sixteen groups at a time again.
-char* DecodeUtf8Blocks(const Byte*& from, const Byte* end, char* o) {
+// Sixteen groups at a time by Step while it takes them, and hex in lines by Lines. A block
+// that neither takes goes to Rest, which takes the run to `until`, the block's end, or a
+// little past it, or ends it; then blocks again.
+template <char* (Avx2Hex::*Step)(const Byte*, char*) const, unsigned (*Length)(char16_t),
+          char* (*Rest)(const Byte*&, const Byte*, const Byte*, char*)>
+char* InBlocksOf64(const Byte*& from, const Byte* end, char* o) {
     const Avx2Hex reader;
     const Byte* p = from;
     for (;;) {
         for (; end - p >= 64; p += 64) {
-            char* const next = reader.Utf8Of64(p, o);
-            if (next == nullptr) break;
+            char* const next = (reader.*Step)(p, o);
+            if (next == nullptr) [[unlikely]]
+                break;
             o = next;
         }
+        if (end - p >= 64) {
+            if (IsWhiteSpace(*p)) {
+                while (p != end && IsWhiteSpace(*p))
+                    ++p;
+                continue;
+            }
+            if (MayBeLongLine(p)) {
+                const Byte* const line = p;
+                o = Lines<Step, Length>(reader, p, end, o);
+                if (p != line) continue;
+            }
+        }
         const Byte* const until = end - p > 64 ? p + 64 : end;
-        o = DecodeUtf8Until<PutUtf8Of4>(p, end, until, o);
+        o = Rest(p, end, until, o);
         if (p < until || until == end) break;
     }
     from = p;
     return o;
+}
+
+// A strict reader's run ends wherever a block stops Step for anything but white space, so
+// the rest of it goes on to its end.
+char* ExactRest(const Byte*& p, const Byte* end, const Byte*, char* o) {
+    return DecodeExactInChunks<ExactGroupsSse2, DecodeBlocks<Sse2Hex>>(p, end, o);
+}
+
+unsigned BytesOfExact(char16_t unit) {
+    return cp936::EncodedLength(unit);
+}
+
+unsigned Utf8Length(char16_t unit) {
+    return utf8::EncodedLength(unit);
 }
 
 }  // namespace
@@ -356,10 +439,11 @@ const Kernels kAvx2Kernels = {
     [](const Byte* p, const Byte* end) { return CountUnitsBlocks<Avx2, false>(p, end); },
     EncodeBlocksIndexed<Avx2>,
     DecodeBlocks<Avx2Hex>,
-    InBlocksOf64<&Avx2Hex::DecodeExact64,
-                 DecodeExactInChunks<ExactGroupsSse2, DecodeBlocks<Sse2Hex>>>,
+    InBlocksOf64<&Avx2Hex::DecodeExact64, BytesOfExact, ExactRest>,
     FirstLoneLeadBlocks<Avx2>,
-    DecodeUtf8Blocks,
+    // A block that holds a surrogate pair, or anything else that Utf8Of64 leaves, goes
+    // through the 128-bit reader to the block's end.
+    InBlocksOf64<&Avx2Hex::Utf8Of64, Utf8Length, DecodeUtf8Until<PutUtf8Of4>>,
     EncodeUtf8Ssse3,
 };
 

@@ -22,8 +22,8 @@ struct Kernels {
     // For a strict reader: writes at o the bytes of the run of whole groups from p, up to
     // end, that are four hex digits each and stand for units whose bytes read back as
     // themselves (cp936::ExactUnitToBytes), which decode gives exactly as a strict reader
-    // would; moves p to the run's end and returns the end of the bytes. The room at o is two
-    // bytes a group of [p, end).
+    // would, with any white space between them skipped; moves p to the run's end and returns
+    // the end of the bytes. The room at o is two bytes a group of [p, end).
     char* (*decodeExact)(const Byte*& p, const Byte* end, char* o);
     // The first lead byte of [p, end), at a character boundary, that has no trail after it,
     // or is the last byte: the first byte that does not start a whole character. `end` if

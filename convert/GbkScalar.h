@@ -158,18 +158,22 @@ inline char* EncodeUtf8Scalar(const Byte*& from, const Byte* end, char* o) {
 }
 
 // See Kernels::decodeExact: the run found by Scan, decoded by Decode, in chunks that stay in
-// the cache between the two.
+// the cache between the two, and the white space between groups skipped.
 template <const Byte* (*Scan)(const Byte*, const Byte*),
           char* (*Decode)(const Byte*, const Byte*, char*)>
 char* DecodeExactInChunks(const Byte*& from, const Byte* end, char* o) {
     constexpr std::ptrdiff_t kChunk = 4096;
     const Byte* p = from;
     while (p != end) {
+        if (IsWhiteSpace(*p)) {  // such as a line end in wrapped hex
+            ++p;
+            continue;
+        }
         const Byte* const chunkEnd = end - p > kChunk ? p + kChunk : end;
         const Byte* const stop = Scan(p, chunkEnd);
         o = Decode(p, stop, o);
         p = stop;
-        if (stop != chunkEnd) break;
+        if (stop != chunkEnd && !IsWhiteSpace(*stop)) break;
     }
     from = p;
     return o;

@@ -494,9 +494,9 @@ struct HexDecoderSteps {
         return p + gbk::AppendExactText(reinterpret_cast<const char*>(p),
                                         static_cast<std::size_t>(end - p), path, sink.Flushed());
     }
-    // A run is tried after this many groups one at a time: hex written in lines of up to 128
-    // characters, or spaced out, stays one group at a time, where trying would cost more
-    // than it saves.
+    // A run is tried after this many groups one at a time, white space between them skipped:
+    // hex broken by anything else every 128 characters or less stays one group at a time,
+    // where trying would cost more than it saves.
     static constexpr unsigned kBulkAfter = 32;
     const gbk::Path path = gbk::BestPath();
 
@@ -527,18 +527,26 @@ struct HexDecoderSteps {
         }
     }
 
-    // Whole groups from p while they are hex digits, up to stop. Returns false when one
-    // stops the conversion.
-    bool Groups(const Byte*& p, const Byte* stop) {
-        while (stop - p >= 4) {
+    // Whole groups from p while they are hex digits, and the white space between them, which
+    // Step would skip there too, up to end or until `left` groups have been taken. Returns
+    // false when one stops the conversion.
+    bool Groups(const Byte*& p, const Byte* end, std::size_t& left) {
+        while (left != 0) {
+            if (p != end && IsWhiteSpace(*p)) {
+                ++p;
+                continue;
+            }
+            if (end - p < 4) break;
             if (exact == nullptr && d.started_ && d.high_ == 0) {
-                Utf8Run(p, stop);
-                if (stop - p < 4) break;
+                const Byte* const from = p;
+                Utf8Run(p, end);
+                if (p != from) continue;  // then what ended the run, by Unit or Step
             }
             const int unit = StrictGroup(p);
             if (unit < 0) break;
             if (!Unit(static_cast<char16_t>(unit), At(p))) return false;
             p += 4;
+            --left;
         }
         return true;
     }
@@ -553,9 +561,9 @@ struct HexDecoderSteps {
                 for (;;) {
                     const bool bulk =
                         exact != nullptr && static_cast<std::size_t>(end - p) > 4 * kBulkAfter;
-                    const Byte* const stop = bulk ? p + 4 * kBulkAfter : end;
-                    if (!Groups(p, stop)) return false;
-                    if (!bulk || p != stop) break;
+                    std::size_t left = bulk ? kBulkAfter : SIZE_MAX;
+                    if (!Groups(p, end, left)) return false;
+                    if (!bulk || left != 0) break;
                     p = Bulk(p, end);
                 }
                 // A byte-order mark can only come first.

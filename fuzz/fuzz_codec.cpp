@@ -1,7 +1,8 @@
 // HexEncoder and HexDecoder on any bytes, in any chunking: chunked conversion, through the
 // coders' buffer or in the result's room, gives exactly what one call gives (text, problem,
 // place and count of replacements); text that encodes decodes back to itself; text that
-// decodes encodes and decodes back to itself. And the UTF-8 kernels agree on every path.
+// decodes encodes and decodes back to itself. And the UTF-8 and the strict code page 936
+// kernels agree on every path.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -42,12 +43,12 @@ Outcome Run(Converter converter, std::string_view in, std::size_t chunk, bool ro
     return o;
 }
 
-// The UTF-8 kernels on every path take the same run and write the same, each into exactly the
-// room it asks for, so that a write past it is caught.
+// The UTF-8 kernels and the strict reader on every path take the same run and write the same,
+// each into exactly the room it asks for, so that a write past it is caught.
 void SameOnEveryPath(std::string_view in) {
     namespace gbk = BinHexTools::gbk;
-    std::size_t decoded = 0, encoded = 0;
-    std::string text, hex;
+    std::size_t decoded = 0, encoded = 0, exact = 0;
+    std::string text, hex, bytes;
     for (const gbk::Path path : gbk::kPaths) {
         if (!gbk::Available(path)) continue;
         std::string room(in.size() / 4 * 3 + 16, '\0');
@@ -58,10 +59,13 @@ void SameOnEveryPath(std::string_view in) {
         o = digits.data();
         const std::size_t e = gbk::EncodeUtf8(in.data(), in.size(), path, o);
         digits.resize(static_cast<std::size_t>(o - digits.data()));
+        std::string strict;
+        const std::size_t x = gbk::AppendExactText(in.data(), in.size(), path, strict);
         if (path == gbk::Path::Scalar) {
-            decoded = d, encoded = e, text = room, hex = digits;
+            decoded = d, encoded = e, exact = x, text = room, hex = digits, bytes = strict;
         } else {
-            Check(d == decoded && room == text && e == encoded && digits == hex);
+            Check(d == decoded && room == text && e == encoded && digits == hex && x == exact &&
+                  strict == bytes);
         }
     }
 }

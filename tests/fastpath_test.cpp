@@ -70,21 +70,30 @@ int GroupReference(const std::string& hex, std::size_t g) {
     return unit;
 }
 
-// How many characters from the start are whole groups of hex digits with exact units.
-std::size_t ExactGroupsReference(const std::string& hex) {
-    const std::uint16_t* exact = platform::cp936::ExactUnitToBytes();
-    std::size_t g = 0;
-    for (; g + 4 <= hex.size(); g += 4) {
-        const int unit = GroupReference(hex, g);
-        if (unit < 0 || exact[unit] == platform::cp936::kUnmapped) return g;
-    }
-    return g;
+// White space, which the library's readers skip between groups.
+bool IsWhiteReference(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// The strict reader's run from the start and its text, which the loose reader gives the same.
+// The strict reader's run from the start, whole groups of hex digits with exact units and
+// white space between them, and its text, which the loose reader gives the same for the
+// groups without the white space.
 std::pair<std::size_t, std::string> DecodeExactReference(const std::string& hex) {
-    const std::size_t n = ExactGroupsReference(hex);
-    return {n, reference::UnicodeHexToStr(hex.substr(0, n))};
+    const std::uint16_t* exact = platform::cp936::ExactUnitToBytes();
+    std::string groups;
+    std::size_t g = 0;
+    for (;;) {
+        if (g < hex.size() && IsWhiteReference(hex[g])) {
+            ++g;
+            continue;
+        }
+        if (g + 4 > hex.size()) break;
+        const int unit = GroupReference(hex, g);
+        if (unit < 0 || exact[unit] == platform::cp936::kUnmapped) break;
+        groups += hex.substr(g, 4);
+        g += 4;
+    }
+    return {g, reference::UnicodeHexToStr(groups)};
 }
 
 // The strict reader on one path, appending to a text it must leave as it was.
@@ -101,13 +110,8 @@ std::pair<std::size_t, std::string> DecodeExact(const char* hex, std::size_t n, 
 std::pair<std::size_t, std::string> DecodeUtf8Reference(const std::string& hex) {
     std::string out;
     std::size_t g = 0;
-    const auto white = [&](std::size_t at) {
-        if (at >= hex.size()) return false;
-        const char c = hex[at];
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-    };
     for (;;) {
-        if (white(g)) {
+        if (g < hex.size() && IsWhiteReference(hex[g])) {
             ++g;
             continue;
         }
@@ -735,18 +739,24 @@ TEST(FastPaths, EveryUnitThroughTheUtf8Readers) {
         ASSERT_EQ(DecodeUtf8(inOrder.data(), inOrder.size(), path), expected) << int(path);
 }
 
-// Hex wrapped in lines of every width from 1 to 72 characters, ended by LF, CR LF or a
-// space, through the UTF-8 readers: white space between groups is skipped, a line end
-// inside a group ends the run.
-TEST(FastPaths, WrappedHexThroughTheUtf8Readers) {
-    std::string line;
-    for (unsigned g = 0; g < 150; ++g)
-        line += g % 9 == 4 ? "D83DDE00" : g % 3 == 0 ? "4E2D" : g % 3 == 1 ? "0041" : "00E9";
+// Hex wrapped in lines of every width from 1 to 72 characters, ended by LF, CR LF, a space
+// or white space of every kind, through the UTF-8 and the strict readers: white space between
+// groups is skipped, a line end inside a group ends the run.
+TEST(FastPaths, WrappedHexThroughTheUtf8AndStrictReaders) {
+    std::string withPairs, exact;
+    for (unsigned g = 0; g < 150; ++g) {
+        withPairs += g % 9 == 4 ? "D83DDE00" : g % 3 == 0 ? "4E2D" : g % 3 == 1 ? "0041" : "00E9";
+        exact += g % 3 == 0 ? "4E2D" : g % 3 == 1 ? "0041" : "3002";
+    }
     for (std::size_t width = 1; width <= 72; ++width) {
-        for (const char* eol : {"\n", "\r\n", " "}) {
-            std::string hex;
-            for (std::size_t at = 0; at < line.size(); at += width)
-                hex += line.substr(at, width) + eol;
+        for (const char* eol : {"\n", "\r\n", " ", "\t\v\f \r\n"}) {
+            const auto wrap = [&](const std::string& line) {
+                std::string hex;
+                for (std::size_t at = 0; at < line.size(); at += width)
+                    hex += line.substr(at, width) + eol;
+                return hex;
+            };
+            const std::string hex = wrap(withPairs);
             const auto expected = DecodeUtf8Reference(hex);
             // Lines of whole groups: the run goes on to the end or to a high half whose low one
             // is on the next line, which the coders join.
@@ -754,8 +764,18 @@ TEST(FastPaths, WrappedHexThroughTheUtf8Readers) {
                 ASSERT_EQ(hex.substr(expected.first, 4), "D83D") << width;
                 ASSERT_NE(hex[expected.first + 4], 'D') << width;
             }
-            for (Path path : kPaths)
+            const std::string exactHex = wrap(exact);
+            const auto expectedExact = DecodeExactReference(exactHex);
+            if (width % 4 == 0) {
+                ASSERT_EQ(expectedExact.first, exactHex.size()) << width;
+            }
+            for (Path path : kPaths) {
                 ASSERT_EQ(DecodeUtf8(hex.data(), hex.size(), path), expected) << width;
+                ASSERT_EQ(DecodeExact(exactHex.data(), exactHex.size(), path), expectedExact)
+                    << width;
+                ASSERT_EQ(DecodeExact(hex.data(), hex.size(), path), DecodeExactReference(hex))
+                    << width;
+            }
         }
     }
 }

@@ -337,18 +337,29 @@ TEST(Chunks, WritingInTheResultsRoomGivesWhatTheBufferGives) {
 // end between groups, a surrogate pair split across two lines included; and wherever they
 // end, what feeding it one byte at a time gives.
 TEST(HexDecoder, WrappedHexGivesWhatItsOneLineGives) {
-    std::string line;
-    for (unsigned g = 0; g < 200; ++g)
-        line += g % 11 == 5 ? "D83DDE00" : g % 3 == 0 ? "4E2D" : g % 3 == 1 ? "0041" : "00E9";
-    for (std::size_t width = 1; width <= 68; ++width) {
-        std::string hex;
-        for (std::size_t at = 0; at < line.size(); at += width)
-            hex += line.substr(at, width) + (width % 3 ? "\n" : "\r\n");
-        for (const HexSyntax syntax : {kGroups, kLenient}) {
-            const Outcome wrapped = Decode(hex, kUtf8, syntax);
-            EXPECT_EQ(wrapped, Decode(hex, kUtf8, syntax, kFail, 1)) << width;
-            if (width % 4 == 0) {
-                EXPECT_EQ(wrapped, Decode(line, kUtf8, syntax)) << width;
+    std::string withPairs, exact;
+    for (unsigned g = 0; g < 200; ++g) {
+        withPairs += g % 11 == 5 ? "D83DDE00" : g % 3 == 0 ? "4E2D" : g % 3 == 1 ? "0041" : "00E9";
+        exact += g % 3 == 0 ? "4E2D" : g % 3 == 1 ? "0041" : "3002";
+    }
+    struct Case {
+        CodePage codePage;
+        const std::string& line;
+        Unconvertible unconvertible;
+    };
+    for (const Case c : {Case{kUtf8, withPairs, kFail}, Case{kGbk, exact, kFail},
+                         Case{kGbk, withPairs, kReplace}}) {
+        for (std::size_t width = 1; width <= 68; ++width) {
+            std::string hex;
+            for (std::size_t at = 0; at < c.line.size(); at += width)
+                hex += c.line.substr(at, width) + (width % 3 ? "\n" : "\r\n");
+            for (const HexSyntax syntax : {kGroups, kLenient}) {
+                const Outcome wrapped = Decode(hex, c.codePage, syntax, c.unconvertible);
+                EXPECT_EQ(wrapped, Decode(hex, c.codePage, syntax, c.unconvertible, 1)) << width;
+                if (width % 4 == 0) {
+                    EXPECT_EQ(wrapped, Decode(c.line, c.codePage, syntax, c.unconvertible))
+                        << width;
+                }
             }
         }
     }
