@@ -61,6 +61,11 @@ row "100 MB hex to GBK" \
   "'$gbhex' decode --codepage=936 --whole --file=hex > ours.gbk" \
   "xxd -r -p hex | iconv -f UTF-16BE -t GBK > peer.gbk" ours.gbk text.gbk
 
+"$gbhex" decode --codepage=936 --whole --file=hex.wrapped > ours.gbk
+row "100 MB hex in 60 columns to GBK" \
+  "'$gbhex' decode --codepage=936 --whole --file=hex.wrapped > ours.gbk" \
+  "xxd -r -p hex.wrapped | iconv -f UTF-16BE -t GBK > peer.gbk" ours.gbk text.gbk
+
 "$gbhex" encode --codepage=936 --whole --file=text.gbk > ours.hex
 row "50 MB GBK to hex" \
   "'$gbhex' encode --codepage=936 --whole --file=text.gbk > ours.hex" \

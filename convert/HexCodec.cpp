@@ -494,10 +494,13 @@ struct HexDecoderSteps {
         return p + gbk::AppendExactText(reinterpret_cast<const char*>(p),
                                         static_cast<std::size_t>(end - p), path, sink.Flushed());
     }
-    // A run is tried after this many groups one at a time, white space between them skipped:
-    // hex broken by anything else every 128 characters or less stays one group at a time,
-    // where trying would cost more than it saves.
-    static constexpr unsigned kBulkAfter = 32;
+    // A run is tried after kBulkSoon groups one at a time, white space between them skipped,
+    // or after kBulkLate where the last run was shorter than that, and only where kBulkLate
+    // groups more may follow. A try costs about as much as a few groups one at a time: so hex
+    // whose runs end every few groups (such as many units to replace) stays one group at a
+    // time, and lines of a few dozen groups, as gbhex reads them, go mostly in bulk.
+    static constexpr unsigned kBulkSoon = 8, kBulkLate = 32;
+    unsigned bulkAfter = kBulkSoon;
     const gbk::Path path = gbk::BestPath();
 
     // UTF-8, after the first unit and with no high surrogate waiting: whole groups from p
@@ -556,15 +559,17 @@ struct HexDecoderSteps {
             if (d.digits_ == 0 && d.prefix_ == kNoPrefix && (d.bom_ == 0 || d.bom_ == 3)) {
                 // Whole groups, the usual case, without the byte-by-byte states.
                 const Byte* const groups = p;
-                // Code page 936: kBulkAfter groups one at a time, then what follows them in
+                // Code page 936: bulkAfter groups one at a time, then what follows them in
                 // bulk, and again.
                 for (;;) {
-                    const bool bulk =
-                        exact != nullptr && static_cast<std::size_t>(end - p) > 4 * kBulkAfter;
-                    std::size_t left = bulk ? kBulkAfter : SIZE_MAX;
+                    const bool bulk = exact != nullptr && static_cast<std::size_t>(end - p) >
+                                                              4 * (bulkAfter + kBulkLate);
+                    std::size_t left = bulk ? bulkAfter : SIZE_MAX;
                     if (!Groups(p, end, left)) return false;
                     if (!bulk || left != 0) break;
+                    const Byte* const run = p;
                     p = Bulk(p, end);
+                    bulkAfter = p - run >= 4 * kBulkLate ? kBulkSoon : kBulkLate;
                 }
                 // A byte-order mark can only come first.
                 if (p != groups && d.bom_ == 0 && Lenient()) d.bom_ = 3;
