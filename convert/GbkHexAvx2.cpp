@@ -321,8 +321,9 @@ class Avx2Hex {
 };
 
 // How many whole groups the 64 characters at p hold before their first white space, such as
-// a line end in wrapped hex: 0 to 15, or 0 where something else comes first. (Where the white
-// space is inside a group, the groups before it are taken, and that group ends the run next.)
+// a line end in wrapped hex: 0 to 15, and 0 where something else comes first. (Where the
+// white space is inside a group, the groups before it are taken, and that group ends the run
+// next.)
 unsigned GroupsBeforeWhiteSpace(const Byte* p, std::uint64_t notHex) {
     const unsigned at = unsigned(std::countr_zero(notHex | std::uint64_t(1) << 63));
     return IsWhiteSpace(p[at]) ? at / 4 : 0;
