@@ -347,6 +347,14 @@ bool IsLenientSeparator(Byte c) {
     return c == ',' || c == ':' || c == ';' || c == '-';
 }
 
+// Whether the two characters at p are a prefix that the lenient syntax takes before digits:
+// 0x, \u or U+, in either case.
+bool IsPrefix(const Byte* p) {
+    const Byte first = p[0], second = p[1] | 0x20;
+    return (first == '0' && second == 'x') || (first == '\\' && second == 'u') ||
+           ((first | 0x20) == 'u' && p[1] == '+');
+}
+
 }  // namespace
 
 struct HexDecoderSteps {
@@ -535,11 +543,21 @@ struct HexDecoderSteps {
     // false when one stops the conversion.
     bool Groups(const Byte*& p, const Byte* end, std::size_t& left) {
         while (left != 0) {
-            if (p != end && IsWhiteSpace(*p)) {
+            if (p != end && (IsWhiteSpace(*p) || (Lenient() && IsLenientSeparator(*p)))) {
                 ++p;
                 continue;
             }
             if (end - p < 4) break;
+            // A prefix and a whole group after it, such as \u4F60 or 0x4F60: the group as
+            // Step would take it, its place that of its first digit.
+            if (Lenient() && end - p >= 6 && IsPrefix(p)) {
+                const int unit = StrictGroup(p + 2);
+                if (unit < 0) break;
+                if (!Unit(static_cast<char16_t>(unit), At(p + 2))) return false;
+                p += 6;
+                --left;
+                continue;
+            }
             if (exact == nullptr && d.started_ && d.high_ == 0) {
                 const Byte* const from = p;
                 Utf8Run(p, end);

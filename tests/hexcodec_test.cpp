@@ -437,22 +437,31 @@ TEST(HexDecoder, EveryUnitInALongRunOfUtf8) {
     }
 }
 
-// Every byte value at each place of a long run of groups, in both syntaxes and modes.
+// Every byte value at each place of a long run of groups, plain or with the lenient syntax's
+// prefixes and separators, in both syntaxes and modes: the same as three bytes at a time,
+// which the coder takes byte by byte.
 TEST(HexDecoder, EveryByteInALongRun) {
-    std::string run;
+    std::string plain, prefixed;
     for (const char* group : {"4E2D", "0041", "ff0c", "3002", "00e9", "4e00", "0000", "9FA5"})
-        run += group;
-    while (run.size() < 256)
-        run += run;
-    for (std::size_t at = 0; at < 160; ++at) {
-        for (unsigned value = 0; value < 256; ++value) {
-            std::string hex = run;
-            hex[at] = static_cast<char>(value);
-            for (const CodePage cp : {kGbk, kUtf8}) {
-                for (const HexSyntax syntax : {kGroups, kLenient}) {
-                    for (const Unconvertible u : {kFail, kReplace}) {
-                        ASSERT_EQ(Decode(hex, cp, syntax, u), Decode(hex, cp, syntax, u, 3))
-                            << value << " at " << at;
+        plain += group;
+    for (const char* group : {"\\u4E2D", "0x0041", "U+ff0c, ", "u+3002;", "0X00e9 ", "\\U4e00-",
+                              "0x0000:", "9FA5", "\\ud83d\\uDE00"})
+        prefixed += group;
+    for (std::string* run : {&plain, &prefixed}) {
+        while (run->size() < 256)
+            *run += *run;
+    }
+    for (const std::string& run : {plain, prefixed}) {
+        for (std::size_t at = 0; at < 160; ++at) {
+            for (unsigned value = 0; value < 256; ++value) {
+                std::string hex = run;
+                hex[at] = static_cast<char>(value);
+                for (const CodePage cp : {kGbk, kUtf8}) {
+                    for (const HexSyntax syntax : {kGroups, kLenient}) {
+                        for (const Unconvertible u : {kFail, kReplace}) {
+                            ASSERT_EQ(Decode(hex, cp, syntax, u), Decode(hex, cp, syntax, u, 3))
+                                << value << " at " << at << " of " << run.substr(0, 8);
+                        }
                     }
                 }
             }
