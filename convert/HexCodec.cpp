@@ -347,6 +347,12 @@ bool IsLenientSeparator(Byte c) {
     return c == ',' || c == ':' || c == ';' || c == '-';
 }
 
+// The byte of the two hex digits at p, or -1.
+int HexByte(const Byte* p) {
+    const int high = kValues.value[p[0]], low = kValues.value[p[1]];
+    return (high | low) < 0 ? -1 : high << 4 | low;
+}
+
 // Whether the two characters at p are a prefix that the lenient syntax takes before digits:
 // 0x, \u or U+, in either case.
 bool IsPrefix(const Byte* p) {
@@ -548,15 +554,25 @@ struct HexDecoderSteps {
                 continue;
             }
             if (end - p < 4) break;
-            // A prefix and a whole group after it, such as \u4F60 or 0x4F60: the group as
-            // Step would take it, its place that of its first digit.
-            if (Lenient() && end - p >= 6 && IsPrefix(p)) {
-                const int unit = StrictGroup(p + 2);
-                if (unit < 0) break;
-                if (!Unit(static_cast<char16_t>(unit), At(p + 2))) return false;
-                p += 6;
-                --left;
-                continue;
+            if (Lenient() && end - p >= 5) {
+                // A prefix and a whole group after it, such as \u4F60 or 0x4F60, or a group
+                // written byte by byte, such as 4F 60: the group as Step would take it, its
+                // place that of its first digit.
+                if (end - p >= 6 && IsPrefix(p)) {
+                    const int unit = StrictGroup(p + 2);
+                    if (unit < 0) break;
+                    if (!Unit(static_cast<char16_t>(unit), At(p + 2))) return false;
+                    p += 6;
+                    --left;
+                    continue;
+                }
+                const int high = HexByte(p), low = HexByte(p + 3);
+                if ((high | low) >= 0 && (IsWhiteSpace(p[2]) || IsLenientSeparator(p[2]))) {
+                    if (!Unit(static_cast<char16_t>(high << 8 | low), At(p))) return false;
+                    p += 5;
+                    --left;
+                    continue;
+                }
             }
             if (exact == nullptr && d.started_ && d.high_ == 0) {
                 const Byte* const from = p;

@@ -438,14 +438,15 @@ TEST(HexDecoder, EveryUnitInALongRunOfUtf8) {
 }
 
 // Every byte value at each place of a long run of groups, plain or with the lenient syntax's
-// prefixes and separators, in both syntaxes and modes: the same as three bytes at a time,
-// which the coder takes byte by byte.
+// prefixes, separators and groups byte by byte, in both syntaxes and modes: the same as three bytes
+// at a time, which the coder takes byte by byte.
 TEST(HexDecoder, EveryByteInALongRun) {
     std::string plain, prefixed;
     for (const char* group : {"4E2D", "0041", "ff0c", "3002", "00e9", "4e00", "0000", "9FA5"})
         plain += group;
     for (const char* group : {"\\u4E2D", "0x0041", "U+ff0c, ", "u+3002;", "0X00e9 ", "\\U4e00-",
-                              "0x0000:", "9FA5", "\\ud83d\\uDE00"})
+                              "0x0000:", "9FA5", "\\ud83d\\uDE00", "4E 2D ", "00:41", "ff-0c,",
+                              "30;02\n", "00 e9 0x4e 00 ", "D8 3D DE 00"})
         prefixed += group;
     for (std::string* run : {&plain, &prefixed}) {
         while (run->size() < 256)
