@@ -544,9 +544,9 @@ struct HexDecoderSteps {
         }
     }
 
-    // Whole groups from p while they are hex digits, and the white space between them, which
-    // Step would skip there too, up to end or until `left` groups have been taken. Returns
-    // false when one stops the conversion.
+    // Whole groups from p while they are hex digits, and the white space between them (and in
+    // the lenient syntax its separators), which Step would skip there too, up to end or until
+    // `left` groups have been taken. Returns false when one stops the conversion.
     bool Groups(const Byte*& p, const Byte* end, std::size_t& left) {
         while (left != 0) {
             if (p != end && (IsWhiteSpace(*p) || (Lenient() && IsLenientSeparator(*p)))) {
