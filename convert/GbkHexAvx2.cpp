@@ -377,8 +377,7 @@ template <char* (Avx2Hex::*Step)(const Byte*, char*) const, unsigned (*Length)(c
         char* const next = (reader.*Step)(copy, o);
         if (next == nullptr) break;
         o = next - (16 - groups) * Length(char16_t(StrictGroup(p)));
-        for (p += 4 * groups; p != end && IsWhiteSpace(*p);)
-            ++p;
+        p = AfterWhiteSpace(p + 4 * groups, end);
     }
     from = p;
     return o;
@@ -401,8 +400,7 @@ char* InBlocksOf64(const Byte*& from, const Byte* end, char* o) {
         }
         if (end - p >= 64) {
             if (IsWhiteSpace(*p)) {
-                while (p != end && IsWhiteSpace(*p))
-                    ++p;
+                p = AfterWhiteSpace(p, end);
                 continue;
             }
             if (MayBeLongLine(p)) {

@@ -58,6 +58,13 @@ inline bool IsWhiteSpace(unsigned char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
+// The first byte of [p, end) that is not white space, or end.
+inline const unsigned char* AfterWhiteSpace(const unsigned char* p, const unsigned char* end) {
+    while (p != end && IsWhiteSpace(*p))
+        ++p;
+    return p;
+}
+
 // One group of four, read as a "$"-prefixed integer is: hex digits only, and a zero byte
 // ends the digits provided one came before it.
 inline bool ReadGroup(const unsigned char* g, char16_t& unit) {

@@ -347,12 +347,6 @@ bool IsLenientSeparator(Byte c) {
     return c == ',' || c == ':' || c == ';' || c == '-';
 }
 
-// The byte of the two hex digits at p, or -1.
-int HexByte(const Byte* p) {
-    const int high = kValues.value[p[0]], low = kValues.value[p[1]];
-    return (high | low) < 0 ? -1 : high << 4 | low;
-}
-
 // Whether the two characters at p are a prefix that the lenient syntax takes before digits:
 // 0x, \u or U+, in either case.
 bool IsPrefix(const Byte* p) {
@@ -372,6 +366,8 @@ struct HexDecoderSteps {
 
     std::uint64_t At(const Byte* p) const { return d.offset_ + std::uint64_t(p - begin); }
     bool Lenient() const { return d.syntax_ == HexSyntax::Lenient; }
+    // What may stand between groups, and in the lenient syntax between bytes.
+    bool Separates(Byte c) const { return IsWhiteSpace(c) || (Lenient() && IsLenientSeparator(c)); }
     bool Replacing() const { return d.unconvertible_ == Unconvertible::Replace; }
 
     bool Fail(Problem problem, std::uint64_t offset) {
@@ -491,7 +487,7 @@ struct HexDecoderSteps {
             }
             return Digit(unsigned(value), at);
         }
-        if (IsWhiteSpace(c) || (Lenient() && IsLenientSeparator(c))) {
+        if (Separates(c)) {
             return byteBoundary || Fail(Problem::IncompleteGroup, at);
         }
         if (Lenient() && byteBoundary && (c == '\\' || c == 'U' || c == 'u')) {
@@ -549,7 +545,7 @@ struct HexDecoderSteps {
     // `left` groups have been taken. Returns false when one stops the conversion.
     bool Groups(const Byte*& p, const Byte* end, std::size_t& left) {
         while (left != 0) {
-            if (p != end && (IsWhiteSpace(*p) || (Lenient() && IsLenientSeparator(*p)))) {
+            if (p != end && Separates(*p)) {
                 ++p;
                 continue;
             }
@@ -566,9 +562,10 @@ struct HexDecoderSteps {
                     --left;
                     continue;
                 }
-                const int high = HexByte(p), low = HexByte(p + 3);
-                if ((high | low) >= 0 && (IsWhiteSpace(p[2]) || IsLenientSeparator(p[2]))) {
-                    if (!Unit(static_cast<char16_t>(high << 8 | low), At(p))) return false;
+                const Byte digits[4] = {p[0], p[1], p[3], p[4]};
+                const int unit = StrictGroup(digits);
+                if (unit >= 0 && Separates(p[2])) {
+                    if (!Unit(static_cast<char16_t>(unit), At(p))) return false;
                     p += 5;
                     --left;
                     continue;
