@@ -77,6 +77,17 @@ class PairRuns {
     std::uint64_t carried_ = 0;
 };
 
+// Asks, for writing, for the lines of the most hex that a block of 64 bytes writes (256
+// bytes), a few kilobytes ahead of an encoder that writes in order. A result of megabytes
+// goes to lines that no cache holds, and the hardware prefetcher leaves each store waiting
+// for its line. (A prefetch never faults, so the address is made as an integer and may lie
+// past the end.)
+inline void PrefetchBlockHex(const char* o) {
+    const auto ahead = reinterpret_cast<std::uintptr_t>(o) + 4096;
+    for (std::uintptr_t line = 0; line < 256; line += 64)
+        __builtin_prefetch(reinterpret_cast<const char*>(ahead + line), 1, 3);
+}
+
 // See Kernels::firstLoneLead. In a lead-range run every byte but the last is followed by
 // another, which is a trail, so a lone lead can only end a run.
 template <class V>
@@ -182,6 +193,7 @@ char* EncodeBlocks(const Byte* p, const Byte* end, char* o, const char* oEnd) {
     PairRuns runs;
     while (end - p >= 66 && oEnd - o >= 256) {
         V::Prefetch(p);
+        PrefetchBlockHex(o);
         const std::uint64_t carriedIn = runs.Carried();
         const std::uint64_t high = V::High(p);
         if ((high | carriedIn) == 0) {
@@ -267,6 +279,7 @@ char* EncodeBlocksIndexed(const Byte* p, const Byte* end, char* o, const char* o
     // hex to the n pending characters' and PutIndexed's junk.
     while (end - p >= 72 && oEnd - o - 4 * std::ptrdiff_t(n) >= 256 + 32) {
         V::Prefetch(p);
+        PrefetchBlockHex(o + 4 * n);
         const std::uint64_t carriedIn = runs.Carried();
         const std::uint64_t high = V::High(p);
         if ((high | carriedIn) == 0) {
