@@ -11,6 +11,7 @@
 
 #include "GbkScalar.h"
 #include "GbkTables.h"
+#include "Prefetch.h"
 #include "platform/codepage/NarrowText.h"
 
 namespace BinHexTools::gbk {
@@ -77,15 +78,10 @@ class PairRuns {
     std::uint64_t carried_ = 0;
 };
 
-// Asks, for writing, for the lines of the most hex that a block of 64 bytes writes (256
-// bytes), a few kilobytes ahead of an encoder that writes in order. A result of megabytes
-// goes to lines that no cache holds, and the hardware prefetcher leaves each store waiting
-// for its line. (A prefetch never faults, so the address is made as an integer and may lie
-// past the end.)
+// The lines of the most hex that a block of 64 bytes writes, 256 bytes.
 inline void PrefetchBlockHex(const char* o) {
-    const auto ahead = reinterpret_cast<std::uintptr_t>(o) + 4096;
-    for (std::uintptr_t line = 0; line < 256; line += 64)
-        __builtin_prefetch(reinterpret_cast<const char*>(ahead + line), 1, 3);
+    for (unsigned line = 0; line < 256; line += 64)
+        PrefetchForWrite(o + line);
 }
 
 // See Kernels::firstLoneLead. In a lead-range run every byte but the last is followed by

@@ -12,21 +12,13 @@
 #include "GbkHex.h"
 #include "GbkScalar.h"
 #include "GbkTables.h"
+#include "Prefetch.h"
 
 namespace BinHexTools::gbk {
 namespace {
 
 inline __m128i Load(const Byte* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
-
-// Asks for the input a kilobyte ahead of a loop that reads it in order: the hardware
-// prefetcher alone leaves these loops waiting on the L3 cache. A prefetch never faults, so
-// the address may lie past the end (made as an integer, since pointer arithmetic may not
-// leave the array).
-inline void PrefetchAhead(const Byte* p) {
-    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) + 1024),
-                 _MM_HINT_T0);
 }
 
 // Bytes as signed values of b ^ 0x80, so that signed compares order them as unsigned.
