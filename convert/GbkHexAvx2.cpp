@@ -108,7 +108,7 @@ class Avx2Hex {
         }
     }
 
-    static void Prefetch(const Byte* p) { PrefetchAhead(p); }
+    static void Prefetch(const Byte* p) { PrefetchHexAhead(p); }
 
     // The units of sixteen groups, eight in each vector; false where the groups are not all
     // hex digits.

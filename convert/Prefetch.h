@@ -8,11 +8,18 @@
 namespace BinHexTools::gbk {
 namespace {
 
-// The input a kilobyte ahead of a loop that reads it: the hardware prefetcher alone leaves
-// these loops waiting on the L3 cache.
+// The input ahead of a loop that reads it: the hardware prefetcher alone leaves these loops
+// waiting on the L3 cache.
+template <unsigned Ahead = 1024>
 inline void PrefetchAhead(const unsigned char* p) {
-    __builtin_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) + 1024), 0,
-                       3);
+    __builtin_prefetch(reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(p) + Ahead),
+                       0, 3);
+}
+
+// The hex readers go through their input several times as fast as the encoders, so further
+// ahead.
+inline void PrefetchHexAhead(const unsigned char* p) {
+    PrefetchAhead<2048>(p);
 }
 
 // The output's line 4 KB ahead of a loop that writes it, for writing. A result of megabytes

@@ -259,7 +259,7 @@ inline char* DecodeSixteen(const Byte* p, const std::uint16_t* unitBytes, char* 
 // The hex reader of DecodeBlocks at SSE2's width.
 class Sse2Hex {
   public:
-    static void Prefetch(const Byte* p) { PrefetchAhead(p); }
+    static void Prefetch(const Byte* p) { PrefetchHexAhead(p); }
     char* Decode64(const Byte* p, char* o) const {
         for (int i = 0; i < 64; i += 16)
             o = DecodeSixteen(p + i, unitBytes_, o);
