@@ -372,6 +372,7 @@ template <char* (Avx2Hex::*Step)(const Byte*, char*) const, unsigned (*Length)(c
     const Byte* p = from;
     const unsigned groups = GroupsBeforeWhiteSpace(p, reader.NotHex64(p));
     while (groups >= kFewestLineGroups && end - p >= 64 && IsWhiteSpace(p[4 * groups])) {
+        Avx2Hex::Prefetch(p);
         alignas(32) Byte copy[64];
         WithFirstGroupAfter(p, groups, copy);
         char* const next = (reader.*Step)(copy, o);
@@ -393,6 +394,7 @@ char* InBlocksOf64(const Byte*& from, const Byte* end, char* o) {
     const Byte* p = from;
     for (;;) {
         for (; end - p >= 64; p += 64) {
+            Avx2Hex::Prefetch(p);
             char* const next = (reader.*Step)(p, o);
             if (next == nullptr) [[unlikely]]
                 break;
