@@ -38,14 +38,16 @@ class PairRuns {
         carried_ = paired >> 63;
         return paired;
     }
-    // The leads of the block that make no pair: those whose next byte is not a trail. Keeps
-    // the state as Leads does.
+    // The same, and in `lone` the leads that make no pair: those whose next byte is not a
+    // trail.
     template <class V>
-    std::uint64_t LoneLeads(const Byte* p, std::uint64_t leadRange) {
+    std::uint64_t Leads(const Byte* p, std::uint64_t leadRange, std::uint64_t& lone) {
         const std::uint64_t leads = RunLeads(leadRange);
         const std::uint64_t nextIsTrail = NextIsTrail<V>(p, leads, leadRange);
-        carried_ = (leads & nextIsTrail) >> 63;
-        return leads & ~nextIsTrail;
+        const std::uint64_t paired = leads & nextIsTrail;
+        carried_ = paired >> 63;
+        lone = leads & ~nextIsTrail;
+        return paired;
     }
     // A block without lead-range bytes.
     void Clear() { carried_ = 0; }
@@ -84,10 +86,14 @@ inline void PrefetchBlockHex(const char* o) {
         PrefetchForWrite(o + line);
 }
 
-// See Kernels::firstLoneLead. In a lead-range run every byte but the last is followed by
-// another, which is a trail, so a lone lead can only end a run.
+// See Kernels::countToLoneLead: the units counted as CountUnitsBlocks counts them, in the
+// same pass that looks for the lone lead. In a lead-range run every byte but the last is
+// followed by another, which is a trail, so a lone lead can only end a run, and every pair
+// before it in its block is one of the leads below it.
 template <class V>
-const Byte* FirstLoneLeadBlocks(const Byte* p, const Byte* end) {
+std::size_t CountToLoneLeadBlocks(const Byte* const begin, const Byte*& end) {
+    const Byte* p = begin;
+    std::size_t pairs = 0;
     PairRuns runs;
     while (end - p > 64) {
         V::Prefetch(p);
@@ -97,11 +103,20 @@ const Byte* FirstLoneLeadBlocks(const Byte* p, const Byte* end) {
             p += 64;
             continue;
         }
-        const std::uint64_t lone = runs.template LoneLeads<V>(p, leadRange);
-        if (lone != 0) return p + std::countr_zero(lone);
+        std::uint64_t lone;
+        const std::uint64_t paired = runs.template Leads<V>(p, leadRange, lone);
+        if (lone != 0) [[unlikely]] {
+            const std::uint64_t below = (lone & -lone) - 1;
+            end = p + std::countr_zero(lone);
+            pairs += static_cast<std::size_t>(std::popcount(paired & below));
+            return static_cast<std::size_t>(end - begin) - pairs;
+        }
+        pairs += static_cast<std::size_t>(std::popcount(paired));
         p += 64;
     }
-    return FirstLoneLeadScalar(p + runs.Carried(), end);
+    const Byte* rest = p + runs.Carried();
+    end = FirstLoneLeadScalar(rest, end);
+    return static_cast<std::size_t>(rest - begin) - pairs + CountUnitsScalar(rest, end);
 }
 
 // Units of [begin, end). With StopAtText, a zero byte ends the text and `end` becomes that

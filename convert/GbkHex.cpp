@@ -22,7 +22,10 @@ const Kernels kScalarKernels = {
     [](const Byte* p, const Byte* end, char* o, const char*) { return EncodeScalar(p, end, o); },
     DecodeScalar,
     DecodeExactInChunks<ExactGroupsScalar, DecodeScalar>,
-    FirstLoneLeadScalar,
+    [](const Byte* p, const Byte*& end) {
+        end = FirstLoneLeadScalar(p, end);
+        return CountUnitsScalar(p, end);
+    },
     DecodeUtf8Scalar,
     EncodeUtf8Scalar,
 };
@@ -170,10 +173,15 @@ std::string Encode(const char* text, std::size_t n, Path path) {
 }
 
 void AppendHex(const char* text, std::size_t n, Path path, std::string& out) {
+    const auto* p = reinterpret_cast<const Byte*>(text);
+    AppendHex(text, n, KernelsOf(path).countAll(p, p + n), path, out);
+}
+
+void AppendHex(const char* text, std::size_t n, std::size_t units, Path path, std::string& out) {
     const Kernels& kernels = KernelsOf(path);
     const auto* p = reinterpret_cast<const Byte*>(text);
     const std::size_t had = out.size();
-    const std::size_t size = had + 4 * kernels.countAll(p, p + n);
+    const std::size_t size = had + 4 * units;
     // Exactly the first time; growing, by at least half again, so that appends cost linear time.
     if (had == 0) {
         ReserveExactly(out, size);
@@ -203,9 +211,11 @@ std::string Decode(std::string hex, Path path) {
     return hex;
 }
 
-std::size_t FirstLoneLead(const char* text, std::size_t n, Path path) {
+std::size_t FirstLoneLead(const char* text, std::size_t n, Path path, std::size_t& units) {
     const auto* p = reinterpret_cast<const Byte*>(text);
-    return static_cast<std::size_t>(KernelsOf(path).firstLoneLead(p, p + n) - p);
+    const Byte* end = p + n;
+    units = KernelsOf(path).countToLoneLead(p, end);
+    return static_cast<std::size_t>(end - p);
 }
 
 std::size_t AppendExactText(const char* hex, std::size_t n, Path path, std::string& out) {

@@ -38,6 +38,9 @@ std::string Encode(const char* text, std::size_t n, Path path);
 // included ("0000"): the caller decides where a text ends.
 void AppendHex(const char* text, std::size_t n, Path path, std::string& out);
 
+// The same for a text whose units the caller has counted, as FirstLoneLead counts them.
+void AppendHex(const char* text, std::size_t n, std::size_t units, Path path, std::string& out);
+
 // Room in out, after what it holds, for the hex of every character of a code page 936 text,
 // a zero byte and a lead byte without its trail a unit each: exactly what AppendHex, or a
 // replacing encoder, writes for it.
@@ -63,8 +66,9 @@ std::string Decode(std::string hex, Path path);
 std::string DecodeCopy(const char* hex, std::size_t n, Path path);
 
 // For a strict writer: where in a code page 936 text the first lead byte stands that has no
-// trail after it or is the last byte, or n if none does.
-std::size_t FirstLoneLead(const char* text, std::size_t n, Path path);
+// trail after it or is the last byte, or n if none does. `units` becomes the number of units
+// before it, a zero byte counting as one.
+std::size_t FirstLoneLead(const char* text, std::size_t n, Path path, std::size_t& units);
 
 // For a strict reader: appends to out the text of the run of whole groups from hex, up to n
 // characters, that are hex digits (either case) of units whose bytes read back as

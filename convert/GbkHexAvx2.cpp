@@ -441,7 +441,7 @@ const Kernels kAvx2Kernels = {
     EncodeBlocksIndexed<Avx2>,
     DecodeBlocks<Avx2Hex>,
     InBlocksOf64<&Avx2Hex::DecodeExact64, BytesOfExact, ExactRest>,
-    FirstLoneLeadBlocks<Avx2>,
+    CountToLoneLeadBlocks<Avx2>,
     // A block that holds a surrogate pair, or anything else that Utf8Of64 leaves, goes
     // through the 128-bit reader to the block's end.
     InBlocksOf64<&Avx2Hex::Utf8Of64, Utf8Length, DecodeUtf8Until<PutUtf8Of4>>,

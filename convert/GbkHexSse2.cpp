@@ -11,7 +11,7 @@ const Kernels kSse2Kernels = {
     EncodeBlocks<Sse2>,
     DecodeBlocks<Sse2Hex>,
     DecodeExactInChunks<ExactGroupsSse2, DecodeBlocks<Sse2Hex>>,
-    FirstLoneLeadBlocks<Sse2>,
+    CountToLoneLeadBlocks<Sse2>,
     DecodeUtf8Groups16<PutUtf8Of4Scalar>,
     EncodeUtf8Scalar,
 };

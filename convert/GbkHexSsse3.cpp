@@ -14,7 +14,7 @@ const Kernels kSsse3Kernels = {
     EncodeBlocksIndexed<Ssse3>,
     DecodeBlocks<Sse2Hex>,
     DecodeExactInChunks<ExactGroupsSse2, DecodeBlocks<Sse2Hex>>,
-    FirstLoneLeadBlocks<Sse2>,
+    CountToLoneLeadBlocks<Sse2>,
     DecodeUtf8Groups16<PutUtf8Of4>,
     EncodeUtf8Ssse3,
 };

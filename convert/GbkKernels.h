@@ -25,10 +25,11 @@ struct Kernels {
     // would, with any white space between them skipped; moves p to the run's end and returns
     // the end of the bytes. The room at o is two bytes a group of [p, end).
     char* (*decodeExact)(const Byte*& p, const Byte* end, char* o);
-    // The first lead byte of [p, end), at a character boundary, that has no trail after it,
-    // or is the last byte: the first byte that does not start a whole character. `end` if
-    // there is none.
-    const Byte* (*firstLoneLead)(const Byte* p, const Byte* end);
+    // Units of [p, end) up to its first lead byte, at a character boundary, that has no trail
+    // after it or is the last byte (the first byte that does not start a whole character),
+    // which becomes `end`; `end` stays where there is none. A zero byte counts as a
+    // character.
+    std::size_t (*countToLoneLead)(const Byte* p, const Byte*& end);
     // For UTF-8: writes at o the UTF-8 of the run of whole groups from p, up to end, that are
     // four hex digits each and stand for characters (a unit outside the surrogates, or a
     // high surrogate half and the low one after it), with any white space between them

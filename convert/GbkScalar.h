@@ -60,7 +60,8 @@ constexpr bool FourPairs(std::uint64_t w) {
            !AnyZeroByte(low ^ kEveryByte(0x7F));
 }
 
-// See Kernels::firstLoneLead: ASCII eight bytes at a time, and runs of pairs too.
+// The first lead byte of [p, end) that does not start a whole character (see
+// Kernels::countToLoneLead), or `end`: ASCII eight bytes at a time, and runs of pairs too.
 inline const Byte* FirstLoneLeadScalar(const Byte* p, const Byte* end) {
     std::uint64_t word;
     while (p < end) {

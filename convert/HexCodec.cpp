@@ -195,8 +195,9 @@ struct HexEncoderSteps {
         bool sized = false;
         while (p < end) {
             const auto* text = reinterpret_cast<const char*>(p);
+            std::size_t units;
             const Byte* stop =
-                p + gbk::FirstLoneLead(text, static_cast<std::size_t>(end - p), path);
+                p + gbk::FirstLoneLead(text, static_cast<std::size_t>(end - p), path, units);
             if (stop != end && !sized && Replacing()) {
                 // The rest of the chunk comes in runs between lone lead bytes: its hex is sized
                 // once, so that the result never grows, which would hold the old and the new
@@ -205,7 +206,8 @@ struct HexEncoderSteps {
                 sized = true;
             }
             if (stop - p >= kBlocksFrom) {
-                gbk::AppendHex(text, static_cast<std::size_t>(stop - p), path, sink.Flushed());
+                gbk::AppendHex(text, static_cast<std::size_t>(stop - p), units, path,
+                               sink.Flushed());
                 p = stop;
             } else {
                 // A few characters between lone lead bytes, where a call of the block encoder

@@ -45,12 +45,15 @@ std::string DecodeAt(const std::string& hex, std::size_t align, Path path) {
     return buffer.substr(align, n);
 }
 
-// Where a strict writer stops: the first lead byte without its trail, or n.
-std::size_t FirstLoneLeadReference(const std::string& text) {
+// Where a strict writer stops: the first lead byte without its trail, or n; `units` becomes
+// the number of characters before it, a zero byte one.
+std::size_t FirstLoneLeadReference(const std::string& text, std::size_t& units) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
+    units = 0;
     for (const unsigned char* c = p; c < end; c += platform::cp936::IsLead(*c) ? 2 : 1) {
         if (platform::cp936::IsIncompletePair(c, end)) return static_cast<std::size_t>(c - p);
+        ++units;
     }
     return text.size();
 }
@@ -351,10 +354,12 @@ TEST(FastPaths, EncodeEveryLengthAndAlignment) {
             buffer.replace(align, n, text);
             const char* at = buffer.data() + align;
             const std::string expected = reference::StrToUnicodeHex(text);
-            const std::size_t lone = FirstLoneLeadReference(text);
+            std::size_t units, expectedUnits;
+            const std::size_t lone = FirstLoneLeadReference(text, expectedUnits);
             for (Path path : kPaths) {
-                ASSERT_EQ(gbk::FirstLoneLead(at, n, path), lone)
+                ASSERT_EQ(gbk::FirstLoneLead(at, n, path, units), lone)
                     << int(path) << " " << testing::PrintToString(text);
+                ASSERT_EQ(units, expectedUnits) << int(path) << " " << testing::PrintToString(text);
                 ASSERT_EQ(gbk::CountUnits(at, n, path) * 4, expected.size())
                     << int(path) << " " << testing::PrintToString(text);
                 ASSERT_EQ(gbk::Encode(at, n, path), expected)
@@ -414,9 +419,11 @@ TEST(FastPaths, EveryByteAtEveryPositionOfABlock) {
                     << int(path) << " byte " << value << " at " << at;
                 ASSERT_EQ(gbk::CountUnits(text.data(), text.size(), path) * 4, encoded.size())
                     << int(path) << " byte " << value << " at " << at;
-                ASSERT_EQ(gbk::FirstLoneLead(text.data(), text.size(), path),
-                          FirstLoneLeadReference(text))
+                std::size_t units, expectedUnits;
+                ASSERT_EQ(gbk::FirstLoneLead(text.data(), text.size(), path, units),
+                          FirstLoneLeadReference(text, expectedUnits))
                     << int(path) << " byte " << value << " at " << at;
+                ASSERT_EQ(units, expectedUnits) << int(path) << " byte " << value << " at " << at;
             }
             if (at >= hex.size()) continue;
             // The mixed groups, and sixteen ASCII groups, which a decoder may pack at once.
@@ -495,8 +502,15 @@ TEST(FastPaths, PairsOneByteIntoABlockEndInAnyByte) {
                 text += static_cast<char>(value);
                 text += std::string(100, 'b');
                 const std::string expected = reference::StrToUnicodeHex(text);
+                std::size_t expectedUnits;
+                const std::size_t lone = FirstLoneLeadReference(text, expectedUnits);
                 for (Path path : kPaths) {
                     ASSERT_EQ(gbk::Encode(text.data(), text.size(), path), expected)
+                        << int(path) << " byte " << value << " block " << block;
+                    std::size_t units;
+                    ASSERT_EQ(gbk::FirstLoneLead(text.data(), text.size(), path, units), lone)
+                        << int(path) << " byte " << value << " block " << block;
+                    ASSERT_EQ(units, expectedUnits)
                         << int(path) << " byte " << value << " block " << block;
                 }
             }
@@ -524,6 +538,27 @@ TEST(FastPaths, EncodeBlocksOfEveryKindInAnyOrder) {
         for (Path path : kPaths) {
             ASSERT_EQ(gbk::Encode(text.data(), text.size(), path), expected)
                 << int(path) << " " << testing::PrintToString(text);
+        }
+    }
+}
+
+// A lone lead byte far into a text of pairs, ASCII and line ends, at every place around the
+// last blocks: the units before it are counted across all the blocks before.
+TEST(FastPaths, FirstLoneLeadCountsTheUnitsOfALongText) {
+    std::string text;
+    for (unsigned i = 0; text.size() < 20000; ++i)
+        text += i % 7 == 0 ? "abc\n" : "\xC4\xE3\xBA\xC3";
+    for (std::size_t at = text.size() - 200; at < text.size(); ++at) {
+        std::string placed = text;
+        placed[at] = '\x81';
+        placed[at + 1 < placed.size() ? at + 1 : at] = at + 1 < placed.size() ? '\x20' : '\x81';
+        std::size_t expectedUnits;
+        const std::size_t lone = FirstLoneLeadReference(placed, expectedUnits);
+        for (Path path : kPaths) {
+            std::size_t units;
+            ASSERT_EQ(gbk::FirstLoneLead(placed.data(), placed.size(), path, units), lone)
+                << int(path) << " at " << at;
+            ASSERT_EQ(units, expectedUnits) << int(path) << " at " << at;
         }
     }
 }
