@@ -86,61 +86,46 @@ inline void PrefetchBlockHex(const char* o) {
         PrefetchForWrite(o + line);
 }
 
-// See Kernels::countToLoneLead: the units counted as CountUnitsBlocks counts them, in the
-// same pass that looks for the lone lead. In a lead-range run every byte but the last is
-// followed by another, which is a trail, so a lone lead can only end a run, and every pair
-// before it in its block is one of the leads below it.
-template <class V>
-std::size_t CountToLoneLeadBlocks(const Byte* const begin, const Byte*& end) {
-    const Byte* p = begin;
-    std::size_t pairs = 0;
-    PairRuns runs;
-    while (end - p > 64) {
-        V::Prefetch(p);
-        const std::uint64_t leadRange = V::LeadRange(p);
-        if (leadRange == 0) {
-            runs.Clear();
-            p += 64;
-            continue;
-        }
-        std::uint64_t lone;
-        const std::uint64_t paired = runs.template Leads<V>(p, leadRange, lone);
-        if (lone != 0) [[unlikely]] {
-            const std::uint64_t below = (lone & -lone) - 1;
-            end = p + std::countr_zero(lone);
-            pairs += static_cast<std::size_t>(std::popcount(paired & below));
-            return static_cast<std::size_t>(end - begin) - pairs;
-        }
-        pairs += static_cast<std::size_t>(std::popcount(paired));
-        p += 64;
-    }
-    const Byte* rest = p + runs.Carried();
-    end = FirstLoneLeadScalar(rest, end);
-    return static_cast<std::size_t>(rest - begin) - pairs + CountUnitsScalar(rest, end);
-}
+// Where a count of units stops: at the end, at a zero byte, which ends a text, or at the
+// first lone lead (see Kernels::countToLoneLead).
+enum class CountUntil { End, TextEnd, LoneLead };
 
-// Units of [begin, end). With StopAtText, a zero byte ends the text and `end` becomes that
-// byte; without, a zero byte is a character like any other. A zero byte is never a lead or a
-// trail, so a block with one counts as it is. Units are bytes less pairs.
-template <class V, bool StopAtText>
+// Units of [begin, end) up to where Until says, which becomes `end`. A zero byte is never a
+// lead or a trail, so a block with one counts as it is. Units are bytes less pairs. In a
+// lead-range run every byte but the last is followed by another, which is a trail, so a lone
+// lead can only end a run, and every pair before it in its block is one of the leads below it.
+template <class V, CountUntil Until>
 std::size_t CountUnitsBlocks(const Byte* const begin, const Byte*& end) {
     const Byte* p = begin;
     std::size_t pairs = 0;
     PairRuns runs;
     while (end - p > 64) {
         V::Prefetch(p);
-        if (StopAtText && V::AnyZero(p)) break;
+        if (Until == CountUntil::TextEnd && V::AnyZero(p)) break;
         const std::uint64_t leadRange = V::LeadRange(p);
         if (leadRange == 0) {  // the most likely block in ASCII text
             runs.Clear();
             p += 64;
             continue;
         }
-        pairs += static_cast<std::size_t>(std::popcount(runs.template Leads<V>(p, leadRange)));
+        if constexpr (Until == CountUntil::LoneLead) {
+            std::uint64_t lone;
+            const std::uint64_t paired = runs.template Leads<V>(p, leadRange, lone);
+            if (lone != 0) [[unlikely]] {
+                const std::uint64_t below = (lone & -lone) - 1;
+                end = p + std::countr_zero(lone);
+                pairs += static_cast<std::size_t>(std::popcount(paired & below));
+                return static_cast<std::size_t>(end - begin) - pairs;
+            }
+            pairs += static_cast<std::size_t>(std::popcount(paired));
+        } else {
+            pairs += static_cast<std::size_t>(std::popcount(runs.template Leads<V>(p, leadRange)));
+        }
         p += 64;
     }
-    if (StopAtText) end = platform::TextEnd(p, end);
+    if (Until == CountUntil::TextEnd) end = platform::TextEnd(p, end);
     const Byte* rest = p + runs.Carried();
+    if (Until == CountUntil::LoneLead) end = FirstLoneLeadScalar(rest, end);
     return static_cast<std::size_t>(rest - begin) - pairs + CountUnitsScalar(rest, end);
 }
 

@@ -436,12 +436,14 @@ unsigned Utf8Length(char16_t unit) {
 }  // namespace
 
 const Kernels kAvx2Kernels = {
-    [](const Byte* p, const Byte*& end) { return CountUnitsBlocks<Avx2, true>(p, end); },
-    [](const Byte* p, const Byte* end) { return CountUnitsBlocks<Avx2, false>(p, end); },
+    [](const Byte* p, const Byte*& end) {
+        return CountUnitsBlocks<Avx2, CountUntil::TextEnd>(p, end);
+    },
+    [](const Byte* p, const Byte* end) { return CountUnitsBlocks<Avx2, CountUntil::End>(p, end); },
     EncodeBlocksIndexed<Avx2>,
     DecodeBlocks<Avx2Hex>,
     InBlocksOf64<&Avx2Hex::DecodeExact64, BytesOfExact, ExactRest>,
-    CountToLoneLeadBlocks<Avx2>,
+    CountUnitsBlocks<Avx2, CountUntil::LoneLead>,
     // A block that holds a surrogate pair, or anything else that Utf8Of64 leaves, goes
     // through the 128-bit reader to the block's end.
     InBlocksOf64<&Avx2Hex::Utf8Of64, Utf8Length, DecodeUtf8Until<PutUtf8Of4>>,

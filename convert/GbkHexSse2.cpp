@@ -6,12 +6,14 @@
 namespace BinHexTools::gbk {
 
 const Kernels kSse2Kernels = {
-    [](const Byte* p, const Byte*& end) { return CountUnitsBlocks<Sse2, true>(p, end); },
-    [](const Byte* p, const Byte* end) { return CountUnitsBlocks<Sse2, false>(p, end); },
+    [](const Byte* p, const Byte*& end) {
+        return CountUnitsBlocks<Sse2, CountUntil::TextEnd>(p, end);
+    },
+    [](const Byte* p, const Byte* end) { return CountUnitsBlocks<Sse2, CountUntil::End>(p, end); },
     EncodeBlocks<Sse2>,
     DecodeBlocks<Sse2Hex>,
     DecodeExactInChunks<ExactGroupsSse2, DecodeBlocks<Sse2Hex>>,
-    CountToLoneLeadBlocks<Sse2>,
+    CountUnitsBlocks<Sse2, CountUntil::LoneLead>,
     DecodeUtf8Groups16<PutUtf8Of4Scalar>,
     EncodeUtf8Scalar,
 };
