@@ -80,11 +80,21 @@ class PairRuns {
     std::uint64_t carried_ = 0;
 };
 
-// The lines of the most hex that a block of 64 bytes writes, 256 bytes.
-inline void PrefetchBlockHex(const char* o) {
-    for (unsigned line = 0; line < 256; line += 64)
-        PrefetchForWrite(o + line);
-}
+// The lines of the most hex that a block of 64 bytes writes, 256 bytes, where the room for
+// the hex is large enough to be new to the caches: a smaller one (the stage of a short text,
+// a reused result) is written where they hold it, and asking for its lines only costs.
+class BlockHexAhead {
+  public:
+    BlockHexAhead(const char* o, const char* oEnd) : ahead_(oEnd - o >= (256 << 10)) {}
+    void Prefetch(const char* o) const {
+        if (!ahead_) return;
+        for (unsigned line = 0; line < 256; line += 64)
+            PrefetchForWrite(o + line);
+    }
+
+  private:
+    bool ahead_;
+};
 
 // Where a count of units stops: at the end, at a zero byte, which ends a text, or at the
 // first lone lead (see Kernels::countToLoneLead).
@@ -187,9 +197,10 @@ char* EncodeBlocks(const Byte* p, const Byte* end, char* o, const char* oEnd) {
     constexpr std::uint64_t kEven = 0x5555555555555555u;
     const std::uint32_t* charHex = CharHex();
     PairRuns runs;
+    const BlockHexAhead hexAhead(o, oEnd);
     while (end - p >= 66 && oEnd - o >= 256) {
         V::Prefetch(p);
-        PrefetchBlockHex(o);
+        hexAhead.Prefetch(o);
         const std::uint64_t carriedIn = runs.Carried();
         const std::uint64_t high = V::High(p);
         if ((high | carriedIn) == 0) {
@@ -271,11 +282,12 @@ char* EncodeBlocksIndexed(const Byte* p, const Byte* end, char* o, const char* o
     const std::uint32_t* charHex = CharHex();
     PairRuns runs;
     std::size_t n = 0;
+    const BlockHexAhead hexAhead(o, oEnd);
     // A block reads 72 bytes (StartWords reads 16 at its last 8), and adds up to 256 bytes of
     // hex to the n pending characters' and PutIndexed's junk.
     while (end - p >= 72 && oEnd - o - 4 * std::ptrdiff_t(n) >= 256 + 32) {
         V::Prefetch(p);
-        PrefetchBlockHex(o + 4 * n);
+        hexAhead.Prefetch(o + 4 * n);
         const std::uint64_t carriedIn = runs.Carried();
         const std::uint64_t high = V::High(p);
         if ((high | carriedIn) == 0) {
