@@ -33,10 +33,8 @@ class PairRuns {
     // The leads of the block that make a pair.
     template <class V>
     std::uint64_t Leads(const Byte* p, std::uint64_t leadRange) {
-        const std::uint64_t leads = RunLeads(leadRange);
-        const std::uint64_t paired = leads & NextIsTrail<V>(p, leads, leadRange);
-        carried_ = paired >> 63;
-        return paired;
+        std::uint64_t lone;
+        return Leads<V>(p, leadRange, lone);
     }
     // The same, and in `lone` the leads that make no pair: those whose next byte is not a
     // trail.

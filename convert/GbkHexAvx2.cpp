@@ -425,10 +425,7 @@ char* ExactRest(const Byte*& p, const Byte* end, const Byte*, char* o) {
     return DecodeExactInChunks<ExactGroupsSse2, DecodeBlocks<Sse2Hex>>(p, end, o);
 }
 
-unsigned BytesOfExact(char16_t unit) {
-    return cp936::EncodedLength(unit);
-}
-
+// utf8::EncodedLength takes a code point; Lines asks for a unit's length.
 unsigned Utf8Length(char16_t unit) {
     return utf8::EncodedLength(unit);
 }
@@ -442,7 +439,7 @@ const Kernels kAvx2Kernels = {
     [](const Byte* p, const Byte* end) { return CountUnitsBlocks<Avx2, CountUntil::End>(p, end); },
     EncodeBlocksIndexed<Avx2>,
     DecodeBlocks<Avx2Hex>,
-    InBlocksOf64<&Avx2Hex::DecodeExact64, BytesOfExact, ExactRest>,
+    InBlocksOf64<&Avx2Hex::DecodeExact64, cp936::EncodedLength, ExactRest>,
     CountUnitsBlocks<Avx2, CountUntil::LoneLead>,
     // A block that holds a surrogate pair, or anything else that Utf8Of64 leaves, goes
     // through the 128-bit reader to the block's end.

@@ -551,7 +551,7 @@ TEST(FastPaths, FirstLoneLeadCountsTheUnitsOfALongText) {
     for (std::size_t at = text.size() - 200; at < text.size(); ++at) {
         std::string placed = text;
         placed[at] = '\x81';
-        placed[at + 1 < placed.size() ? at + 1 : at] = at + 1 < placed.size() ? '\x20' : '\x81';
+        if (at + 1 < placed.size()) placed[at + 1] = ' ';
         std::size_t expectedUnits;
         const std::size_t lone = FirstLoneLeadReference(placed, expectedUnits);
         for (Path path : kPaths) {
