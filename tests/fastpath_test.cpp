@@ -255,12 +255,12 @@ std::string HardUtf8(std::mt19937& rng, std::size_t n) {
 
 // Bytes that stress the lead/trail pairing: long runs of lead-range bytes, trails that look
 // like ASCII, the single-byte extras, and plain ASCII. No zero byte.
-std::string HardText(std::mt19937& rng, std::size_t n) {
+enum class Mostly { Leads, Ascii, Even, Pairs };
+std::string HardText(std::mt19937& rng, std::size_t n, Mostly mostly) {
     static const unsigned char pool[] = {0x81, 0xA1, 0xC4, 0xE3, 0xFE, 0x40, 0x41, 0x7E,
                                          0x7F, 0x80, 0xFF, 0x30, 0x3F, 0x20, 0x0A, 0x61};
     std::string s(n, 'a');
-    const unsigned mode = rng() % 4;  // mostly leads, mostly ASCII, even, or mostly pairs
-    if (mode == 3) {
+    if (mostly == Mostly::Pairs) {
         // Runs of whole pairs, broken now and then by a byte of the pool.
         for (std::size_t i = 0; i < n; ++i) {
             if (rng() % 24 == 0 || i + 1 == n) {
@@ -276,15 +276,19 @@ std::string HardText(std::mt19937& rng, std::size_t n) {
     }
     for (char& c : s) {
         const unsigned r = rng() % 16;
-        if (mode == 0 && r < 10) {
+        if (mostly == Mostly::Leads && r < 10) {
             c = static_cast<char>(0x81 + rng() % 126);
-        } else if (mode == 1 && r < 12) {
+        } else if (mostly == Mostly::Ascii && r < 12) {
             c = static_cast<char>(0x20 + rng() % 0x5F);
         } else {
             c = static_cast<char>(pool[rng() % sizeof pool]);
         }
     }
     return s;
+}
+
+std::string HardText(std::mt19937& rng, std::size_t n) {
+    return HardText(rng, n, Mostly(rng() % 4));
 }
 
 // Runs of ASCII of every length up to a few blocks, each ended by a pair or a byte of the
@@ -444,15 +448,22 @@ TEST(FastPaths, EveryByteAtEveryPositionOfABlock) {
 }
 
 // Above 4 KB the hex is counted first and written in place into a result of exactly its
-// size, so the block kernels' last blocks and the scalar tail meet the end of the result:
-// every length over two blocks past that line, against the reference.
+// size, so the block kernels' last blocks and the last bytes after them meet the end of the
+// result: every length over two blocks past that line, against the reference. The hex of
+// pairs leaves the most bytes after the blocks. AppendHex writes into room that holds junk,
+// so that a byte left unwritten shows.
 TEST(FastPaths, EncodeInPlaceAtEveryLengthAcrossTheLastBlocks) {
     std::mt19937 rng(22);
     for (std::size_t n = 4090; n <= 4096 + 140; ++n) {
-        for (const std::string& text : {HardText(rng, n), AsciiRuns(rng, n)}) {
+        for (const std::string& text :
+             {HardText(rng, n), HardText(rng, n, Mostly::Pairs), AsciiRuns(rng, n)}) {
             const std::string expected = reference::StrToUnicodeHex(text);
             for (Path path : kPaths) {
                 ASSERT_EQ(gbk::Encode(text.data(), n, path), expected) << int(path) << " " << n;
+                std::string appended(expected.size(), '#');
+                appended.clear();
+                gbk::AppendHex(text.data(), n, path, appended);
+                ASSERT_EQ(appended, expected) << int(path) << " " << n;
             }
         }
     }
