@@ -253,9 +253,11 @@ std::string HardUtf8(std::mt19937& rng, std::size_t n) {
     return s;
 }
 
+// What a hard text holds most of; Even mixes its kinds evenly.
+enum class Mostly { Leads, Ascii, Even, Pairs };
+
 // Bytes that stress the lead/trail pairing: long runs of lead-range bytes, trails that look
 // like ASCII, the single-byte extras, and plain ASCII. No zero byte.
-enum class Mostly { Leads, Ascii, Even, Pairs };
 std::string HardText(std::mt19937& rng, std::size_t n, Mostly mostly) {
     static const unsigned char pool[] = {0x81, 0xA1, 0xC4, 0xE3, 0xFE, 0x40, 0x41, 0x7E,
                                          0x7F, 0x80, 0xFF, 0x30, 0x3F, 0x20, 0x0A, 0x61};
@@ -287,6 +289,7 @@ std::string HardText(std::mt19937& rng, std::size_t n, Mostly mostly) {
     return s;
 }
 
+// A hard text of any of the kinds.
 std::string HardText(std::mt19937& rng, std::size_t n) {
     return HardText(rng, n, Mostly(rng() % 4));
 }
