@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QDBusMetaType>
 #include <QProcess>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <memory>
@@ -36,6 +37,21 @@ struct FakeEntry {
     QString uniqueName, name, nativeName, icon, label, language;
     bool configurable = false;
 };
+
+// A session bus of the test's own that starts no services: with fcitx5 installed, the
+// standard session bus would start the real one when a test asks for its name.
+QString StartPrivateBus(QProcess& daemon, QTemporaryFile& config) {
+    if (!config.open()) return {};
+    config.write(
+        "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+        "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+        "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>");
+    config.close();
+    daemon.start("dbus-daemon",
+                 {"--config-file=" + config.fileName(), "--nofork", "--print-address=1"});
+    if (!daemon.waitForStarted(5000) || !daemon.waitForReadyRead(5000)) return {};
+    return QString::fromUtf8(daemon.readLine()).trimmed();
+}
 
 }  // namespace
 
@@ -140,11 +156,9 @@ class TestInputMethods : public QObject {
 
     void fcitx5OverDBus() {
         QProcess daemon;
-        daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-        QVERIFY2(daemon.waitForStarted(5000), "dbus-daemon did not start");
-        QVERIFY(daemon.waitForReadyRead(5000));
-        const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
-        QVERIFY(!address.isEmpty());
+        QTemporaryFile config;
+        const QString address = StartPrivateBus(daemon, config);
+        QVERIFY2(!address.isEmpty(), "dbus-daemon did not start");
 
         qDBusRegisterMetaType<FakeEntry>();
         qDBusRegisterMetaType<QList<FakeEntry>>();
@@ -182,10 +196,9 @@ class TestInputMethods : public QObject {
     // Without fcitx5 on the bus the backend lists nothing, and the switcher does nothing.
     void noFrameworkListsNothing() {
         QProcess daemon;
-        daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-        QVERIFY(daemon.waitForStarted(5000));
-        QVERIFY(daemon.waitForReadyRead(5000));
-        const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
+        QTemporaryFile config;
+        const QString address = StartPrivateBus(daemon, config);
+        QVERIFY2(!address.isEmpty(), "dbus-daemon did not start");
         {
             QDBusConnection client = QDBusConnection::connectToBus(address, "lonely");
             Fcitx5Backend backend(client);
