@@ -14,6 +14,7 @@ server=$wine/wineserver
 [ -x "$server" ] || server=$(command -v wineserver)
 
 mkdir -p "$WINEPREFIX"
+"$server" -k 2>/dev/null || true
 "$server" -p
 trap '"$server" -k 2>/dev/null || true' EXIT
 "$wine/wine64" cmd /c exit </dev/null >/dev/null 2>&1 || true
