@@ -59,6 +59,7 @@ constexpr char kHelp[] =
     "\n"
     "      --codepage=CP   the text's code page: 936 (gbk) or 65001 (utf-8); by\n"
     "                        default the locale's, and UTF-8 in the C locale\n"
+    "                        (Windows: the ANSI code page, for pipes and files)\n"
     "      --file=FILE     read FILE (- for standard input); may be given again\n"
     "      --whole         take each input whole instead of line by line: encode\n"
     "                        writes one line of hex for it, its line ends encoded;\n"
