@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# gbhex.exe under Wine, as a user runs it, in real pipes.
+# gbhex.exe under Wine, as a user runs it, in real pipes and on a console.
 # Usage: gbhex_wine_test.sh own|linux GBHEX_EXE WINE64 WINEPREFIX [LINUX_GBHEX]
-#   own:   arguments under the ANSI code pages 1252 and 936, bytes through pipes as they
-#          are, a message and exit status, each line out before the next is read, and
-#          every code unit there and back;
+#   own:   arguments under the ANSI code pages 1252 and 936, a console under code page
+#          437, bytes through pipes as they are, a message and exit status, each line out
+#          before the next is read, and every code unit there and back;
 #   linux: the same output as Linux's gbhex for every unit, every byte pair and a text,
 #          both ways (exit 77, skipped, without one).
 set -uo pipefail
@@ -91,6 +91,19 @@ own() {
   eval "exec ${GBHEX[1]}>&-"
   wait "$GBHEX_PID"
   expect "status after the input's end" 0 "$?"
+
+  # A console under code page 437, on a pseudo-terminal, where Wine shows what the program
+  # wrote in the terminal's UTF-8. Typed text comes in as UTF-16, the emoji as its pair;
+  # Ctrl-C ends the program, as Wine's console drops a typed Ctrl-Z.
+  local windowsExe="Z:${exe//\//\\}" shown
+  shown=$(LC_ALL=$cp936 timeout 60 script -qc \
+    "'$wine' cmd /c 'chcp 437 >nul & $windowsExe decode 4F60597D 0041 & $windowsExe encode 你好'" \
+    /dev/null </dev/null | tr -d '\r')
+  [[ $shown == *你好*A*4F60597D* ]] || fail "on a console: $(printf %q "$shown")"
+  shown=$( (sleep 2; printf '你好😀\r'; sleep 1; printf '\x03'; sleep 1) |
+    LC_ALL=$cp936 timeout 60 script -qc "'$wine' cmd /c 'chcp 437 >nul & $windowsExe encode'" \
+      /dev/null | tr -d '\r')
+  [[ $shown == *4F60597DD83DDE00* ]] || fail "typed on a console: $(printf %q "$shown")"
 
   # Every unit to UTF-8 and back, through pipes: nothing lost, nothing added.
   all_units >"$work/units.hex"
