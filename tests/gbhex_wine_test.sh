@@ -20,6 +20,10 @@ expect() {  # what, wanted, got
   [ "$2" == "$3" ] || fail "$1: wanted $(printf %q "$2"), got $(printf %q "$3")"
 }
 hexdump() { od -An -tx1 -v | tr -d ' \n'; }
+if [ "$mode" = linux ] && [ ! -x "$linux" ]; then
+  echo "no Linux gbhex to compare with (BINHEX_LINUX_GBHEX)"
+  exit 77
+fi
 
 # Wine takes the ANSI code page from the locale's name and reads its own arguments in the
 # locale's code set, so the locales must exist: ours, built with localedef.
@@ -128,7 +132,6 @@ same() {  # what, input file, arguments...
 }
 
 vs_linux() {
-  [ -x "$linux" ] || { echo "no Linux gbhex to compare with (BINHEX_LINUX_GBHEX)"; exit 77; }
   all_units >"$work/units.hex"
   # Every byte, then every GBK lead byte with every trail byte, one a line.
   LC_ALL=C awk 'BEGIN {
