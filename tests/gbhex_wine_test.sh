@@ -4,7 +4,8 @@
 #   own:   arguments under the ANSI code pages 1252 and 936, a console under code page
 #          437, bytes through pipes as they are, a message and exit status, each line out
 #          before the next is read, and every code unit there and back;
-#   linux: the same output as Linux's gbhex for every unit, every byte pair and a text,
+#   linux: the same output, messages and status as Linux's gbhex for every unit, every
+#          byte pair, command lines of every kind, bad ones included, and a text,
 #          both ways (exit 77, skipped, without one).
 set -uo pipefail
 mode=$1 exe=$2 wine=$3 linux=${5:-}
@@ -124,7 +125,6 @@ same() {  # what, input file, arguments...
   local linuxStatus=$?
   gbhex $cp936 "$@" <"$input" >"$work/exe.out" 2>"$work/exe.err"
   local exeStatus=$?
-  [ -s "$work/linux.out" ] || fail "$what: no output to compare"
   cmp -s "$work/linux.out" "$work/exe.out" || fail "$what: output differs"
   cmp -s "$work/linux.err" "$work/exe.err" ||
     fail "$what: messages differ: $(cat "$work/linux.err") / $(cat "$work/exe.err")"
@@ -146,7 +146,53 @@ vs_linux() {
     same "that text back from $cp" "$work/text.$cp" encode --codepage=$cp
     same "every byte pair from $cp" "$work/pairs.txt" encode --replace --codepage=$cp
     same "every byte pair from $cp, strictly" "$work/pairs.txt" encode --codepage=$cp
+    # All of that text in one line, four times: characters cut by every read's end.
+    for _ in 1 2 3 4; do tr -d '\r\n' <"$work/text.$cp"; done >"$work/line.$cp"
+    same "a long line from $cp" "$work/line.$cp" encode --codepage=$cp
   done
+  # Command lines of every kind, bad input and usage errors included. Text in arguments
+  # is UTF-8 on both: Linux takes it as bytes of the code page, Windows as characters.
+  printf '0041\r\n4F60 597D\n\nD83D\nDE00\n0x4F60,U+597D\n00410042' >"$work/mixed.hex"
+  printf 'a\r\n你好\r\n\r\n😀\nb\rc' >"$work/mixed.txt"
+  # A CR that the first 64 KiB read ends with, its LF in the next.
+  { head -c 65535 /dev/zero | tr '\0' a; printf '\r\nb\n'; } >"$work/cr.txt"
+  : >"$work/empty"
+  for cp in 936 65001; do
+    for options in "" --whole --lenient --replace "--lenient --whole --replace"; do
+      # shellcheck disable=SC2086
+      same "decode $options to $cp" "$work/mixed.hex" decode --codepage=$cp $options
+    done
+    for options in "" --whole --replace "--whole --replace"; do
+      # shellcheck disable=SC2086
+      same "encode $options from $cp" "$work/mixed.txt" encode --codepage=$cp $options
+    done
+    same "a CR at a read's end from $cp" "$work/cr.txt" encode --codepage=$cp
+  done
+  local args
+  while IFS= read -r args; do
+    eval "set -- $args"
+    same "gbhex $args" "$work/empty" "$@"
+  done <<'CASES'
+encode --codepage=65001 你好，世界 😀 ''
+decode --codepage=65001 4F60597D 0041DC00 0042
+decode --codepage=65001 '4F60 597'
+decode --codepage=65001 --lenient '0x4F60 U+597D' '4F 60 59 7D'
+decode --codepage=936 --replace 00C0 20AC D83DDE00
+decode --codepage=936 00C0
+encode --codepage=65001 -- --whole -
+encode --codepage=65001 --file=/nonexistent/x
+encode --codepage=65001 --file=/
+encode --codepage=65001 --bogus
+encode --codepage=1252 x
+encode --whole x
+$'\x1B[2J'
+--codepage=65001 --help
+--version
+CASES
+  LC_ALL=C.UTF-8 "$linux" encode x >/dev/full 2>"$work/linux.err"
+  gbhex $cp936 encode x >/dev/full 2>"$work/exe.err"
+  expect "a full disk" "$(cat "$work/linux.err")" "$(cat "$work/exe.err")"
+
   local readme
   readme=$(dirname "$0")/../README.md
   same "a text" "$readme" encode --codepage=65001
