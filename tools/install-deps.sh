@@ -19,7 +19,7 @@ for extra in "$@"; do
     package) ;;
     # The cross compiler and GoogleTest's sources for the Windows build, Wine to test it in,
     # NSIS for its installer.
-    windows) packages+=(g++-mingw-w64-x86-64-posix googletest wine64 nsis) ;;
+    windows) packages+=(g++-mingw-w64-x86-64-posix googletest wine64 wine nsis) ;;
     *) echo "install-deps: unknown group '$extra'" >&2; exit 2 ;;
   esac
 done
