@@ -189,9 +189,15 @@ $'\x1B[2J'
 --codepage=65001 --help
 --version
 CASES
-  LC_ALL=C.UTF-8 "$linux" encode x >/dev/full 2>"$work/linux.err"
-  gbhex $cp936 encode x >/dev/full 2>"$work/exe.err"
-  expect "a full disk" "$(cat "$work/linux.err")" "$(cat "$work/exe.err")"
+  # Standard streams that cannot be written or read: the message and status alike.
+  local where
+  for where in '>/dev/full' '>&-' '<&- >/dev/null'; do
+    eval "LC_ALL=C.UTF-8 \"\$linux\" encode --codepage=65001 x - $where 2>\"\$work/linux.err\""
+    echo "status $?" >>"$work/linux.err"
+    eval "gbhex $cp936 encode --codepage=65001 x - $where 2>\"\$work/exe.err\""
+    echo "status $?" >>"$work/exe.err"
+    expect "standard streams, $where" "$(cat "$work/linux.err")" "$(cat "$work/exe.err")"
+  done
 
   local readme
   readme=$(dirname "$0")/../README.md

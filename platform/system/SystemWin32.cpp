@@ -44,6 +44,7 @@ int ErrnoOf(DWORD error) {
         case ERROR_HANDLE_DISK_FULL:
             return ENOSPC;
         case ERROR_INVALID_HANDLE:
+        case ERROR_INVALID_FUNCTION:  // what Wine gives for a standard stream that was closed
             return EBADF;
         case ERROR_NOT_ENOUGH_MEMORY:
         case ERROR_OUTOFMEMORY:
@@ -53,6 +54,12 @@ int ErrnoOf(DWORD error) {
         default:
             return EIO;
     }
+}
+
+// A handle's access shows only when it is used: reading one opened for writing is denied,
+// which POSIX calls a bad descriptor. Files that may not be read fail when they are opened.
+int TransferErrnoOf(DWORD error) {
+    return error == ERROR_ACCESS_DENIED ? EBADF : ErrnoOf(error);
 }
 
 bool IsHighSurrogate(wchar_t u) {
@@ -204,7 +211,7 @@ Transfer Read(int fd, char* data, std::size_t size) {
     const DWORD error = GetLastError();
     // The writer closed its end of the pipe: the end of the input.
     if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return {0, 0};
-    return {0, ErrnoOf(error)};
+    return {0, TransferErrnoOf(error)};
 }
 
 Transfer Write(int fd, const char* data, std::size_t size) {
@@ -215,7 +222,7 @@ Transfer Write(int fd, const char* data, std::size_t size) {
     if (WriteFile(handle, data, static_cast<DWORD>(std::min(size, kMaxCall)), &n, nullptr)) {
         return {n, 0};
     }
-    return {0, ErrnoOf(GetLastError())};
+    return {0, TransferErrnoOf(GetLastError())};
 }
 
 bool ReadMayWait(int fd) {
