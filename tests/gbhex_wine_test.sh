@@ -105,9 +105,23 @@ own() {
     "'$wine' cmd /c 'chcp 437 >nul & $windowsExe decode 4F60597D 0041 & $windowsExe encode 你好'" \
     /dev/null </dev/null | tr -d '\r')
   [[ $shown == *你好*A*4F60597D* ]] || fail "on a console: $(printf %q "$shown")"
-  shown=$( (sleep 2; printf '你好😀\r'; sleep 1; printf '\x03'; sleep 1) |
-    LC_ALL=$cp936 timeout 60 script -qc "'$wine' cmd /c 'chcp 437 >nul & $windowsExe encode'" \
-      /dev/null | tr -d '\r')
+  # Typing starts a second after the console is up, when gbhex.exe waits for a line (Wine's
+  # console loses what is typed before), and Ctrl-C comes once the line is converted.
+  mkfifo "$work/keys"
+  LC_ALL=$cp936 timeout 60 script -qc \
+    "'$wine' cmd /c 'chcp 437 >nul & echo ready & $windowsExe encode'" /dev/null \
+    <"$work/keys" >"$work/console" &
+  local console=$!
+  exec {keys}>"$work/keys"
+  waitFor() { for _ in $(seq 300); do grep -q "$1" "$work/console" && return; sleep 0.1; done; }
+  waitFor ready
+  sleep 1
+  printf '你好😀\r' >&"$keys"
+  waitFor 4F60597D
+  printf '\x03' >&"$keys"
+  exec {keys}>&-
+  wait "$console"
+  shown=$(tr -d '\r' <"$work/console")
   [[ $shown == *4F60597DD83DDE00* ]] || fail "typed on a console: $(printf %q "$shown")"
 
   # Every unit to UTF-8 and back, through pipes: nothing lost, nothing added.
