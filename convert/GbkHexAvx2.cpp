@@ -1,6 +1,6 @@
 // The AVX2 kernels: the block masks 32 bytes at a time, and a hex reader of sixteen groups at
-// a time whose bytes are put in place by one shuffle, for code page 936 and for UTF-8. This file
-// alone is compiled for AVX2; GbkHex.cpp picks these kernels only where the CPU has AVX2 and BMI1.
+// a time whose bytes are put in place by one shuffle, for code page 936 and for UTF-8. Compiled
+// for AVX2, BMI1 and POPCNT.
 #include <immintrin.h>
 
 #include "GbkBlocks.h"
@@ -432,19 +432,18 @@ unsigned Utf8Length(char16_t unit) {
 
 }  // namespace
 
-const Kernels kAvx2Kernels = {
-    [](const Byte* p, const Byte*& end) {
-        return CountUnitsBlocks<Avx2, CountUntil::TextEnd>(p, end);
-    },
-    [](const Byte* p, const Byte* end) { return CountUnitsBlocks<Avx2, CountUntil::End>(p, end); },
-    EncodeBlocksIndexed<Avx2>,
-    DecodeBlocks<Avx2Hex>,
-    InBlocksOf64<&Avx2Hex::DecodeExact64, cp936::EncodedLength, ExactRest>,
-    CountUnitsBlocks<Avx2, CountUntil::LoneLead>,
+extern const Kernels kAvx2Kernels = {
+    .countText = CountUnitsBlocks<Avx2, CountUntil::TextEnd>,
+    .countAll = [](const Byte* p,
+                   const Byte* end) { return CountUnitsBlocks<Avx2, CountUntil::End>(p, end); },
+    .encode = EncodeBlocksIndexed<Avx2>,
+    .decode = DecodeBlocks<Avx2Hex>,
+    .decodeExact = InBlocksOf64<&Avx2Hex::DecodeExact64, cp936::EncodedLength, ExactRest>,
+    .countToLoneLead = CountUnitsBlocks<Avx2, CountUntil::LoneLead>,
     // A block that holds a surrogate pair, or anything else that Utf8Of64 leaves, goes
     // through the 128-bit reader to the block's end.
-    InBlocksOf64<&Avx2Hex::Utf8Of64, Utf8Length, DecodeUtf8Until<PutUtf8Of4>>,
-    EncodeUtf8Ssse3,
+    .decodeUtf8 = InBlocksOf64<&Avx2Hex::Utf8Of64, Utf8Length, DecodeUtf8Until<PutUtf8Of4>>,
+    .encodeUtf8 = EncodeUtf8Ssse3,
 };
 
 }  // namespace BinHexTools::gbk
