@@ -120,18 +120,23 @@ class Avx2Hex {
         return true;
     }
 
-    // Sixteen groups with one test of the digits; sixteen ASCII units are packed at once.
-    char* Decode64(const Byte* p, char* o) const {
-        // Whether all sixteen groups begin "00" and a digit 0..7, taken from the characters
-        // themselves, so that the branch on it resolves without waiting for the digits' values.
+    // Whether all sixteen groups at p begin "00" and a digit 0..7, taken from the characters
+    // themselves, so that a branch on it resolves without waiting for the digits' values.
+    static bool LooksAscii(const Byte* p) {
         const __m256i asciiMask = _mm256_set1_epi32(0x00F8FFFF);
         const __m256i asciiStart = _mm256_set1_epi32(0x00303030);
         const __m256i looksAscii = _mm256_and_si256(
             _mm256_cmpeq_epi32(_mm256_and_si256(Load32(p), asciiMask), asciiStart),
             _mm256_cmpeq_epi32(_mm256_and_si256(Load32(p + 32), asciiMask), asciiStart));
+        return Movemask(looksAscii) == 0xFFFFFFFFu;
+    }
+
+    // Sixteen groups with one test of the digits; sixteen ASCII units are packed at once.
+    char* Decode64(const Byte* p, char* o) const {
+        const bool ascii = LooksAscii(p);
         __m256i first, second;
         if (!Units64(p, first, second)) return Decode32(p + 32, Decode32(p, o));
-        if (Movemask(looksAscii) == 0xFFFFFFFFu) return PutAscii16(first, second, o);
+        if (ascii) return PutAscii16(first, second, o);
         return PutEight(second, PutEight(first, o));
     }
 
@@ -180,6 +185,96 @@ class Avx2Hex {
         return PutEight(second, PutEight(first, o));
     }
 
+    // Decoding in two passes. Written straight after its table loads, a block's bytes make
+    // the next block's loads wait for the stores of the units they index; so the first pass
+    // reads up to kStagedBlocks blocks of 64 characters into units in a buffer, and the
+    // second takes their table entries from there, their lengths told by the entries.
+    static constexpr unsigned kStagedBlocks = 16;
+    struct Staged {
+        alignas(32) std::uint16_t units[16 * kStagedBlocks];
+        bool ascii[kStagedBlocks];
+        unsigned blocks = 0;
+    };
+
+    // First pass: stages the block at p; false where it is not sixteen groups of hex digits.
+    // No branch on what the block holds: in mixed text, whether a block is all ASCII is
+    // as good as random.
+    [[gnu::always_inline]] bool Stage64(const Byte* p, Staged& staged) const {
+        __m256i first, second;
+        if (!Units64(p, first, second)) return false;
+        const unsigned b = staged.blocks++;
+        // Units 0-3 8-11 4-7 12-15 as words, put in order.
+        const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(first, second), 0xD8);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(staged.units + 16 * b), words);
+        staged.ascii[b] = _mm256_testz_si256(words, _mm256_set1_epi16(short(0xFF80)));
+        return true;
+    }
+
+    // Second pass: the bytes of the staged blocks at o, which has room for two bytes a unit,
+    // up to the first with a unit without exact bytes, for Exact; returns the number of blocks
+    // written, and empties the buffer.
+    template <bool Exact>
+    unsigned PutStaged(Staged& staged, char*& to) const {
+        char* o = to;
+        unsigned b = 0;
+        for (; b < staged.blocks; ++b) {
+            const std::uint16_t* u = staged.units + 16 * b;
+            if (staged.ascii[b]) {
+                const __m256i words = _mm256_load_si256(reinterpret_cast<const __m256i*>(u));
+                const __m256i bytes =
+                    _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(bytes));
+                o += 16;
+                continue;
+            }
+            char* const half = PutStagedEight<Exact>(u, o);
+            char* const next =
+                Exact && half == nullptr ? nullptr : PutStagedEight<Exact>(u + 8, half);
+            if (Exact && next == nullptr) break;
+            o = next;
+        }
+        staged.blocks = 0;
+        to = o;
+        return b;
+    }
+
+    // The bytes of eight staged units, which single bytes told by their entries; for Exact,
+    // from the table of exact bytes, and null where one of them has none. Writes 16 bytes at
+    // o, of which the first 8 to 16 are kept.
+    template <bool Exact>
+    char* PutStagedEight(const std::uint16_t* u, char* o) const {
+        const __m128i entries = Entries(Exact ? exactBytes_ : unitBytes_, u);
+        if (Exact && _mm_movemask_epi8(_mm_cmpeq_epi16(entries, _mm_set1_epi16(kNotExact))) != 0)
+            return nullptr;
+        return Squeeze(entries, SinglesOf(entries), o);
+    }
+
+    // Blocks of 64 characters from p, in two passes, while they are sixteen groups of hex
+    // digits (for Exact, of units with exact bytes): moves p to the first that is not, or to
+    // where fewer than 64 characters are left.
+    template <bool Exact>
+    char* DecodeStaged(const Byte*& from, const Byte* end, char* o) const {
+        const Byte* p = from;
+        Staged staged;
+        for (;;) {
+            const Byte* const first = p;
+            bool taken = true;
+            while (end - p >= 64 && staged.blocks < kStagedBlocks && (taken = Stage64(p, staged))) {
+                Prefetch(p);
+                p += 64;
+            }
+            const unsigned blocks = staged.blocks;
+            const unsigned written = PutStaged<Exact>(staged, o);
+            if (written != blocks) {
+                p = first + 64 * std::ptrdiff_t(written);
+                break;
+            }
+            if (!taken || end - p < 64) break;
+        }
+        from = p;
+        return o;
+    }
+
   private:
     // Sixteen ASCII units, eight in each vector, as sixteen bytes.
     static char* PutAscii16(__m256i first, __m256i second, char* o) {
@@ -220,38 +315,48 @@ class Avx2Hex {
     }
 
     // The bytes of eight units: eight table entries inserted into a vector straight from the
-    // table, in two chains of four so that neither waits long for the other, and one shuffle
-    // that squeezes out the empty first byte of each single byte.
+    // table, and one shuffle that squeezes out the empty first byte of each single byte.
     // Which units are single bytes is known from the units themselves when they are ASCII or
     // in kWholePairRanges, as they nearly always are, so that the shuffle and the next write's
     // place wait for no table load; otherwise the loaded entries tell. Writes 16 bytes at o,
     // of which the first 8 to 16 are kept; a caller has read the 32 characters of hex that
     // those 16 bytes may cover.
     char* PutEight(__m256i units, char* o) const {
-        const unsigned ascii = AsciiMask8(units);
-        const bool known = (ascii | PairMask8(units)) == 0xFF;
         alignas(32) std::uint32_t u[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(u), units);
         // Read back from memory: the loads go to the load ports, where taking each lane out
         // of the register would queue on the shuffle port.
         asm("" : "+m"(u));
-        // Each insert reads its entry from memory itself (PINSRW with a memory operand), which
-        // takes fewer operations than loading the entries and shifting them together.
-        __m128i low = _mm_cvtsi32_si128(unitBytes_[u[0]]);
-        __m128i high = _mm_cvtsi32_si128(unitBytes_[u[4]]);
-        low = _mm_insert_epi16(low, unitBytes_[u[1]], 1);
-        high = _mm_insert_epi16(high, unitBytes_[u[5]], 1);
-        low = _mm_insert_epi16(low, unitBytes_[u[2]], 2);
-        high = _mm_insert_epi16(high, unitBytes_[u[6]], 2);
-        low = _mm_insert_epi16(low, unitBytes_[u[3]], 3);
-        high = _mm_insert_epi16(high, unitBytes_[u[7]], 3);
-        const __m128i entries = _mm_unpacklo_epi64(low, high);
-        unsigned singles = ascii;
-        if (!known) {
-            const __m128i firstBytes = _mm_and_si128(entries, _mm_set1_epi16(0x00FF));
-            const __m128i single = _mm_cmpeq_epi16(firstBytes, _mm_setzero_si128());
-            singles = unsigned(_mm_movemask_epi8(_mm_packs_epi16(single, _mm_setzero_si128())));
-        }
+        const __m128i entries = Entries(unitBytes_, u);
+        const unsigned ascii = AsciiMask8(units);
+        const bool known = (ascii | PairMask8(units)) == 0xFF;
+        return Squeeze(entries, known ? ascii : SinglesOf(entries), o);
+    }
+
+    // The entries of eight units, in two chains of four so that neither waits long for the
+    // other. Each insert reads its entry from memory itself (PINSRW with a memory operand),
+    // which takes fewer operations than loading the entries and shifting them together.
+    template <class Unit>
+    static __m128i Entries(const std::uint16_t* table, const Unit* u) {
+        __m128i low = _mm_cvtsi32_si128(table[u[0]]);
+        __m128i high = _mm_cvtsi32_si128(table[u[4]]);
+        low = _mm_insert_epi16(low, table[u[1]], 1);
+        high = _mm_insert_epi16(high, table[u[5]], 1);
+        low = _mm_insert_epi16(low, table[u[2]], 2);
+        high = _mm_insert_epi16(high, table[u[6]], 2);
+        low = _mm_insert_epi16(low, table[u[3]], 3);
+        high = _mm_insert_epi16(high, table[u[7]], 3);
+        return _mm_unpacklo_epi64(low, high);
+    }
+
+    // Which of eight entries are single bytes: those whose first byte is zero.
+    static unsigned SinglesOf(__m128i entries) {
+        const __m128i firstBytes = _mm_and_si128(entries, _mm_set1_epi16(0x00FF));
+        const __m128i single = _mm_cmpeq_epi16(firstBytes, _mm_setzero_si128());
+        return unsigned(_mm_movemask_epi8(_mm_packs_epi16(single, _mm_setzero_si128())));
+    }
+
+    static char* Squeeze(__m128i entries, unsigned singles, char* o) {
         const __m128i control =
             _mm_load_si128(reinterpret_cast<const __m128i*>(kSqueeze.control[singles]));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(entries, control));
@@ -317,6 +422,7 @@ class Avx2Hex {
     __m256i nibble_, highClass_, lowClass_, letterValue_, digitWeights_, byteWeights_, asciiEnd_;
     __m256i toSigned_[std::size(kWholePairRanges)], signedEnd_[std::size(kWholePairRanges)];
     const std::uint16_t* unitBytes_;
+    const std::uint16_t* exactBytes_ = ExactUnitBytes();
     const std::uint16_t* exact_ = cp936::ExactUnitToBytes();
 };
 
@@ -384,22 +490,38 @@ template <char* (Avx2Hex::*Step)(const Byte*, char*) const, unsigned (*Length)(c
     return o;
 }
 
-// Sixteen groups at a time by Step while it takes them, and hex in lines by Lines. A block
-// that neither takes goes to Rest, which takes the run to `until`, the block's end, or a
-// little past it, or ends it; then blocks again.
-template <char* (Avx2Hex::*Step)(const Byte*, char*) const, unsigned (*Length)(char16_t),
+// Blocks of 64 characters by Step, one at a time, while it takes them: moves p to the first
+// it does not take, or to where fewer than 64 characters are left.
+template <char* (Avx2Hex::*Step)(const Byte*, char*) const>
+char* EachBlock(const Avx2Hex& reader, const Byte*& from, const Byte* end, char* o) {
+    const Byte* p = from;
+    for (; end - p >= 64; p += 64) {
+        Avx2Hex::Prefetch(p);
+        char* const next = (reader.*Step)(p, o);
+        if (next == nullptr) [[unlikely]]
+            break;
+        o = next;
+    }
+    from = p;
+    return o;
+}
+
+// The same for the strict reader, in two passes.
+char* ExactBlocks(const Avx2Hex& reader, const Byte*& p, const Byte* end, char* o) {
+    return reader.DecodeStaged<true>(p, end, o);
+}
+
+// Blocks while Blocks takes them, and hex in lines by Lines, whose Step takes a block the way
+// Blocks does. A block that neither takes goes to Rest, which takes the run to `until`, the
+// block's end, or a little past it, or ends it; then blocks again.
+template <char* (*Blocks)(const Avx2Hex&, const Byte*&, const Byte*, char*),
+          char* (Avx2Hex::*Step)(const Byte*, char*) const, unsigned (*Length)(char16_t),
           char* (*Rest)(const Byte*&, const Byte*, const Byte*, char*)>
 char* InBlocksOf64(const Byte*& from, const Byte* end, char* o) {
     const Avx2Hex reader;
     const Byte* p = from;
     for (;;) {
-        for (; end - p >= 64; p += 64) {
-            Avx2Hex::Prefetch(p);
-            char* const next = (reader.*Step)(p, o);
-            if (next == nullptr) [[unlikely]]
-                break;
-            o = next;
-        }
+        o = Blocks(reader, p, end, o);
         if (end - p >= 64) {
             if (IsWhiteSpace(*p)) {
                 p = AfterWhiteSpace(p, end);
@@ -417,6 +539,22 @@ char* InBlocksOf64(const Byte*& from, const Byte* end, char* o) {
     }
     from = p;
     return o;
+}
+
+// Hex groups [p, end) decoded over themselves from o: blocks of hex digits in two passes, and
+// a block with anything else by Decode64, which leaves its bad groups to the scalar reader.
+char* DecodeInTwoPasses(const Byte* p, const Byte* end, char* o) {
+    const Avx2Hex reader;
+    while (end - p >= 64) {
+        o = reader.DecodeStaged<false>(p, end, o);
+        if (end - p >= 64) {
+            o = reader.Decode64(p, o);
+            p += 64;
+        }
+    }
+    for (; end - p >= 16; p += 16)
+        o = reader.Decode16(p, o);
+    return DecodeScalar(p, end, o);
 }
 
 // A strict reader's run ends wherever a block stops Step for anything but white space, so
@@ -437,12 +575,14 @@ extern const Kernels kAvx2Kernels = {
     .countAll = [](const Byte* p,
                    const Byte* end) { return CountUnitsBlocks<Avx2, CountUntil::End>(p, end); },
     .encode = EncodeBlocksIndexed<Avx2>,
-    .decode = DecodeBlocks<Avx2Hex>,
-    .decodeExact = InBlocksOf64<&Avx2Hex::DecodeExact64, cp936::EncodedLength, ExactRest>,
+    .decode = DecodeInTwoPasses,
+    .decodeExact =
+        InBlocksOf64<ExactBlocks, &Avx2Hex::DecodeExact64, cp936::EncodedLength, ExactRest>,
     .countToLoneLead = CountUnitsBlocks<Avx2, CountUntil::LoneLead>,
     // A block that holds a surrogate pair, or anything else that Utf8Of64 leaves, goes
     // through the 128-bit reader to the block's end.
-    .decodeUtf8 = InBlocksOf64<&Avx2Hex::Utf8Of64, Utf8Length, DecodeUtf8Until<PutUtf8Of4>>,
+    .decodeUtf8 = InBlocksOf64<EachBlock<&Avx2Hex::Utf8Of64>, &Avx2Hex::Utf8Of64, Utf8Length,
+                               DecodeUtf8Until<PutUtf8Of4>>,
     .encodeUtf8 = EncodeUtf8Ssse3,
 };
 
