@@ -7,6 +7,8 @@
 
 #include <immintrin.h>
 
+#include <array>
+
 #include "GbkBlocks.h"
 #include "GbkKernels.h"
 #include "VectorSsse3.h"
@@ -59,6 +61,32 @@ struct Avx2 : Ssse3 {
         const __m256i least = _mm256_min_epu8(Load32(p), Load32(p + 32));
         return Movemask(_mm256_cmpeq_epi8(least, _mm256_setzero_si256())) != 0;
     }
+#if defined(__AVX512VBMI2__)
+    // The words at the character starts of the 64 bytes at p side by side at to, all at once:
+    // the starts' places squeezed together (VPCOMPRESSB), and each place's byte and the next
+    // gathered from the block and the byte after it (VPERMT2B). Writes 64 words, of which the
+    // first, one a start, are kept; returns their number. Reads 65 bytes at p.
+    static unsigned StartWords64(const Byte* p, std::uint64_t starts, std::uint16_t* to) {
+        const __m512i places = _mm512_maskz_compress_epi8(starts, _mm512_loadu_si512(kIota.data()));
+        const __m512i block = _mm512_loadu_si512(p);
+        const __m512i after = _mm512_set1_epi8(char(p[64]));
+        const __m256i halves[2] = {_mm512_castsi512_si256(places),
+                                   _mm512_extracti64x4_epi64(places, 1)};
+        for (unsigned h = 0; h < 2; ++h) {
+            const __m512i at = _mm512_cvtepu8_epi16(halves[h]);
+            const __m512i control = _mm512_or_si512(
+                at, _mm512_slli_epi16(_mm512_add_epi16(at, _mm512_set1_epi16(1)), 8));
+            _mm512_storeu_si512(to + 32 * h, _mm512_permutex2var_epi8(block, control, after));
+        }
+        return unsigned(std::popcount(starts));
+    }
+    static constexpr auto kIota = [] {
+        std::array<Byte, 64> iota{};
+        for (unsigned i = 0; i < 64; ++i)
+            iota[i] = Byte(i);
+        return iota;
+    }();
+#endif
 };
 
 // For each set of single-byte units among eight (bit g for unit g), the shuffle that keeps
