@@ -1,11 +1,5 @@
 // The AVX-512 kernels: the AVX2 family's (see HexBlocksAvx2.h), with the hex readers' first
 // pass a block of 64 characters in one vector. Compiled for AVX-512 BW and VL besides AVX2.
-#if defined(__GNUC__) && !defined(__clang__)
-// GCC 12's AVX-512 intrinsics start some results from an undefined vector, and warn of it
-// wherever they are inlined.
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
 #include "HexBlocksAvx2.h"
 
 namespace BinHexTools::gbk {

@@ -1,12 +1,6 @@
 // The AVX-512 VBMI2 kernels: the AVX-512 BW ones (see GbkHexAvx512.cpp), with the encoder
 // putting the table indices of a whole block side by side at once (Avx2::StartWords64).
 // Compiled for AVX-512 BW, VL, VBMI and VBMI2 besides AVX2.
-#if defined(__GNUC__) && !defined(__clang__)
-// GCC 12's AVX-512 intrinsics start some results from an undefined vector, and warn of it
-// wherever they are inlined.
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
 #include "HexBlocksAvx2.h"
 
 namespace BinHexTools::gbk {
