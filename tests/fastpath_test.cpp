@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <utility>
@@ -19,6 +20,13 @@
 
 using BinHexTools::gbk::Path;
 namespace gbk = BinHexTools::gbk;
+
+// A path in a test's message by its name.
+namespace BinHexTools::gbk {
+void PrintTo(Path path, std::ostream* os) {
+    *os << NameOf(path);
+}
+}  // namespace BinHexTools::gbk
 
 namespace {
 
@@ -618,6 +626,33 @@ TEST_P(EachPath, LongInputsAgree) {
         ASSERT_EQ(gbk::Encode(runs.data(), n, path), runsScalar) << gbk::NameOf(path);
         ASSERT_EQ(gbk::Decode(hex, path), decoded) << gbk::NameOf(path);
         ASSERT_EQ(gbk::DecodeCopy(hex.data(), n, path), decoded) << gbk::NameOf(path);
+    }
+}
+
+// One odd group at every place of a run of 40 blocks, more than two batches of the decoders
+// that read many blocks before they write: not hex, a zero byte inside it, a unit without
+// bytes, one whose bytes are not exact, white space; the loose and the strict readers must
+// take exactly the groups before it as they would one at a time.
+TEST_P(EachPath, OneOddGroupAnywhereInALongRun) {
+    const Path path = GetParam();
+    std::string run;
+    for (unsigned g = 0; g < 640; ++g)
+        run += g % 5 ? "4E2D" : g % 7 ? "FF0C" : "000A";
+    for (const std::string& odd :
+         {std::string("4E2G"), std::string("4E\0D", 4), std::string("D800"), std::string("0080"),
+          std::string("4E2D\n")}) {
+        for (std::size_t g = 0; g < 640; ++g) {
+            std::string hex = run;
+            hex.replace(4 * g, 4, odd);
+            const std::string expected = reference::UnicodeHexToStr(hex);
+            if (hex.size() % 4 == 0) {
+                ASSERT_EQ(gbk::Decode(hex, path), expected) << testing::PrintToString(odd) << g;
+                ASSERT_EQ(gbk::DecodeCopy(hex.data(), hex.size(), path), expected)
+                    << testing::PrintToString(odd) << g;
+            }
+            ASSERT_EQ(DecodeExact(hex.data(), hex.size(), path), DecodeExactReference(hex))
+                << testing::PrintToString(odd) << g;
+        }
     }
 }
 
