@@ -39,6 +39,15 @@ struct UnitRange {
 inline constexpr UnitRange kWholePairRanges[] = {
     {0x4E00, 0x9FA5}, {0xFF01, 0xFF5E}, {0x3000, 0x3002}, {0x201C, 0x201D}};
 
+// The test of a unit in a range, for 32-bit lanes: u + RangeBias(r) is below RangeEnd(r), as
+// signed numbers, exactly when r.first <= u <= r.last, which is one add and one compare.
+constexpr int RangeBias(UnitRange r) {
+    return static_cast<int>(0x80000000u - r.first);
+}
+constexpr int RangeEnd(UnitRange r) {
+    return static_cast<int>(0x80000000u + (r.last - r.first + 1u));
+}
+
 // The path the coders take: the one that BINHEX_ISA names, where it is set and this machine
 // runs it, otherwise the fastest one it runs. Read once; a name that cannot be followed is
 // reported on standard error once.

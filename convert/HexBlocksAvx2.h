@@ -138,12 +138,8 @@ class Avx2Hex {
           asciiEnd_(Opaque(_mm256_set1_epi32(0x80))),
           unitBytes_(UnitBytes()) {
         for (std::size_t r = 0; r < std::size(kWholePairRanges); ++r) {
-            // u + (2^31 - first) is below INT_MIN + (last - first + 1), as a signed number,
-            // exactly when first <= u <= last: one add and one compare per range.
-            const UnitRange range = kWholePairRanges[r];
-            toSigned_[r] = Opaque(_mm256_set1_epi32(int(0x80000000u - range.first)));
-            signedEnd_[r] =
-                Opaque(_mm256_set1_epi32(int(0x80000000u + (range.last - range.first + 1))));
+            toSigned_[r] = Opaque(_mm256_set1_epi32(RangeBias(kWholePairRanges[r])));
+            signedEnd_[r] = Opaque(_mm256_set1_epi32(RangeEnd(kWholePairRanges[r])));
         }
     }
 

@@ -119,9 +119,8 @@ inline bool ReadGroups16(const Byte* p, __m128i& units) {
 inline unsigned PairMask(__m128i units) {
     __m128i in = _mm_setzero_si128();
     for (const UnitRange& r : kWholePairRanges) {
-        const __m128i above = _mm_cmpgt_epi32(units, _mm_set1_epi32(r.first - 1));
-        const __m128i below = _mm_cmpgt_epi32(_mm_set1_epi32(r.last + 1), units);
-        in = _mm_or_si128(in, _mm_and_si128(above, below));
+        const __m128i biased = _mm_add_epi32(units, _mm_set1_epi32(RangeBias(r)));
+        in = _mm_or_si128(in, _mm_cmpgt_epi32(_mm_set1_epi32(RangeEnd(r)), biased));
     }
     return unsigned(_mm_movemask_ps(_mm_castsi128_ps(in)));
 }
