@@ -43,7 +43,7 @@ bench:
 	JOBS=$(JOBS) bench/build_baseline.sh $(BENCH_BASELINE) $(BUILD)-bench/baseline
 	cmake -S . -G Ninja -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DBINHEX_WERROR=ON \
 	  -DBINHEX_BUILD_BENCH=ON -DBINHEX_BUILD_TESTS=OFF \
-	  -DBINHEX_BENCH_BASELINE=$(CURDIR)/$(BUILD)-bench/baseline $(CMAKE_FLAGS)
+	  -DBINHEX_BENCH_BASELINE=$(abspath $(BUILD)-bench/baseline) $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	taskset -c 0 $(BUILD)-bench/bench/conversion_bench --benchmark_min_time=0.1 \
 	  --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \

@@ -13,6 +13,7 @@ if [ -e "$out/src" ] && [ "$(git -C "$out/src" rev-parse HEAD 2>/dev/null)" != "
 fi
 if [ ! -e "$out/src" ]; then
   mkdir -p "$out"
+  git -C "$repo" worktree prune  # a worktree whose directory went with a cleaned build
   git -C "$repo" worktree add --detach "$out/src" "$want" >/dev/null
 fi
 renames="-DBinHexTools=BinHexToolsMain -Dplatform=platform_main"
