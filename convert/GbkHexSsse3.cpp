@@ -3,6 +3,7 @@
 // for SSSE3 and POPCNT, which every x86-64 CPU without AVX2 made in the last dozen years has.
 #include "GbkBlocks.h"
 #include "GbkKernels.h"
+#include "Utf8HexSsse3.h"
 #include "VectorSsse3.h"
 
 namespace BinHexTools::gbk {

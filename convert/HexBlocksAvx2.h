@@ -18,6 +18,7 @@
 
 #include "GbkBlocks.h"
 #include "GbkKernels.h"
+#include "Utf8HexSsse3.h"
 #include "VectorSsse3.h"
 
 namespace BinHexTools::gbk {
