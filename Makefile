@@ -47,18 +47,24 @@ windows:
 test-windows: windows
 	tools/wine-tests.sh $(BUILD)-windows --output-on-failure -j $(JOBS)
 
-# Conversion throughput next to iconv and ICU, ours against main's kernels in alternating
-# rounds, then start-up to the first frame (offscreen, and on X11 under Xvfb). Pinned to one
-# CPU, so that every figure of a run comes from the same core.
+# Conversion throughput next to iconv, ICU and the library as the commit BENCH_BASELINE has
+# it (built in a git worktree first), ours against that commit in alternating rounds, the
+# forced scalar path against the default, then start-up to the first frame (offscreen, and
+# on X11 under Xvfb). Pinned to one CPU, so that every figure of a run comes from the same
+# core.
+BENCH_BASELINE ?= 7b60873
 bench:
 	@tools/install-deps.sh bench
+	JOBS=$(JOBS) bench/build_baseline.sh $(BENCH_BASELINE) $(BUILD)-bench/baseline
 	cmake -S . -G Ninja -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DBINHEX_WERROR=ON \
-	  -DBINHEX_BUILD_BENCH=ON -DBINHEX_BUILD_TESTS=OFF $(CMAKE_FLAGS)
+	  -DBINHEX_BUILD_BENCH=ON -DBINHEX_BUILD_TESTS=OFF \
+	  -DBINHEX_BENCH_BASELINE=$(abspath $(BUILD)-bench/baseline) $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	taskset -c 0 $(BUILD)-bench/bench/conversion_bench --benchmark_min_time=0.1 \
 	  --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \
 	  --benchmark_display_aggregates_only=true
 	taskset -c 0 $(BUILD)-bench/bench/main_ab
+	BINHEX_ISA=scalar taskset -c 0 $(BUILD)-bench/bench/main_ab 9
 	taskset -c 0 $(BUILD)-bench/bench/utf8_bench
 	QT_LOGGING_RULES='*.warning=false' taskset -c 0 $(BUILD)-bench/bench/startup_bench \
 	  $(BUILD)-bench/bench/startup_gb2unicode $(BUILD)-bench/bench/startup_empty 30

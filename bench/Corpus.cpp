@@ -56,6 +56,8 @@ const char* Name(Kind kind) {
             return "chinese";
         case Kind::Real:
             return "real";
+        case Kind::Fortunes:
+            return "fortunes";
         default:
             return "mixed";
     }
@@ -83,9 +85,10 @@ std::vector<std::string> Slices(const std::string& whole, std::size_t size, std:
 }
 
 std::string Text(Kind kind, std::size_t bytes) {
-    if (kind == Kind::Real) {
-#if defined(BINHEX_REAL_CORPUS)
-        std::ifstream in(BINHEX_REAL_CORPUS, std::ios::binary);
+    if (kind == Kind::Real || kind == Kind::Fortunes) {
+#if defined(BINHEX_REAL_CORPUS) && defined(BINHEX_FORTUNES_CORPUS)
+        std::ifstream in(kind == Kind::Real ? BINHEX_REAL_CORPUS : BINHEX_FORTUNES_CORPUS,
+                         std::ios::binary);
         const std::string pages{std::istreambuf_iterator<char>(in), {}};
 #else
         const std::string pages;
@@ -118,6 +121,7 @@ std::string Text(Kind kind, std::size_t bytes) {
                 }
                 break;
             case Kind::Real:  // read above
+            case Kind::Fortunes:
                 break;
         }
     }

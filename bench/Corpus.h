@@ -8,8 +8,9 @@
 namespace corpus {
 
 // Real: Debian's Chinese manual pages (manpages-zh) in code page 936, as make bench writes
-// them to the file BINHEX_REAL_CORPUS names; no one here wrote them.
-enum class Kind { Ascii, Chinese, Mixed, Real };
+// them to the file BINHEX_REAL_CORPUS names; Fortunes: the Chinese fortunes (fortunes-zh),
+// poetry in short lines, in BINHEX_FORTUNES_CORPUS. No one here wrote them.
+enum class Kind { Ascii, Chinese, Mixed, Real, Fortunes };
 const char* Name(Kind kind);
 
 // About `bytes` bytes of code page 936 text of the given kind, cut at a character boundary.

@@ -15,12 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "Baseline.h"
 #include "Corpus.h"
 #include "CountingAllocator.h"
+#include "Cycles.h"
 #include "Peers.h"
 #include "convert/BinHexTools.h"
 #include "convert/GbkHex.h"
-#include "main_kernels/GbkHex.h"
 #include "tests/Reference.h"
 
 namespace {
@@ -65,10 +66,11 @@ struct Figure {
 };
 std::map<Row, std::map<std::string, Figure>> gFigures;
 std::map<Row, long long> gHeap;
+std::map<Row, std::size_t> gUnits;  // UTF-16 units of a row's (first) input
 std::map<std::string, Row> gRowOf;
 
 const std::size_t kSizes[] = {4 << 10, 256 << 10, 8 << 20};
-const Kind kKinds[] = {Kind::Ascii, Kind::Chinese, Kind::Mixed, Kind::Real};
+const Kind kKinds[] = {Kind::Ascii, Kind::Chinese, Kind::Mixed, Kind::Real, Kind::Fortunes};
 const char* SizeName(std::size_t size) {
     return size == (4 << 10) ? "4 KB" : size == (256 << 10) ? "256 KB" : "8 MB";
 }
@@ -156,7 +158,6 @@ Inputs MakeInputs(Kind kind, std::size_t size) {
 }
 
 void RegisterAll() {
-    namespace main = BinHexTools::gbk_main;
     for (Kind kind : kKinds) {
         for (std::size_t size : kSizes) {
             const Inputs inputs = MakeInputs(kind, size);
@@ -167,16 +168,15 @@ void RegisterAll() {
             for (std::size_t i = 0; i < inputs.texts->size(); ++i) {
                 const std::string& text = (*inputs.texts)[i];
                 const std::string& hex = (*inputs.hexes)[i];
-                // Every peer, and main's kernels, must give our result, or the race means
+                // Every peer, and the named commit, must give our result, or the race means
                 // nothing.
                 const std::string expectedHex = BinHexTools::StrToUnicodeHex(text);
                 const std::string back = BinHexTools::UnicodeHexToStr(hex);
                 const bool agree =
                     gIconv.Encode(text) == expectedHex && gIcu.Encode(text) == expectedHex &&
-                    main::Encode(text.data(), text.size(), main::BestPath()) == expectedHex &&
-                    gIconv.Decode(hex) == back && gIcu.Decode(hex) == back &&
-                    LibraryAgrees(text, expectedHex, hex, back) &&
-                    main::Decode(hex, main::BestPath()) == back &&
+                    baseline::StrToUnicodeHex(text) == expectedHex && gIconv.Decode(hex) == back &&
+                    gIcu.Decode(hex) == back && LibraryAgrees(text, expectedHex, hex, back) &&
+                    baseline::UnicodeHexToStr(hex) == back &&
                     (i > 0 || size > (1 << 20) || reference::StrToUnicodeHex(text) == expectedHex);
                 if (!agree) {
                     std::fprintf(stderr, "a peer disagrees on %s %zu\n", corpus::Name(kind), size);
@@ -192,6 +192,8 @@ void RegisterAll() {
                 [](const std::string& s) { return BinHexTools::UnicodeHexToStr(s); }, hex);
             const std::size_t hexSize = BinHexTools::StrToUnicodeHex(text).size();
             const std::size_t backSize = BinHexTools::UnicodeHexToStr(hex).size();
+            gUnits[encodeRow] = hexSize / 4;
+            gUnits[decodeRow] = hex.size() / 4;
             const auto texts = inputs.texts, hexes = inputs.hexes;
 
             Register(
@@ -199,10 +201,7 @@ void RegisterAll() {
                 [](const std::string& s) { return BinHexTools::StrToUnicodeHex(s); }, texts);
             Register(
                 "encode", kind, size, "main",
-                [](const std::string& s) {
-                    return main::Encode(s.data(), s.size(), main::BestPath());
-                },
-                texts);
+                [](const std::string& s) { return baseline::StrToUnicodeHex(s); }, texts);
             // The floor of a row of slices is measured on the first, as its sizes differ.
             Register(
                 "encode", kind, size, "floor",
@@ -247,7 +246,7 @@ void RegisterAll() {
                 [](std::string s) { return BinHexTools::UnicodeHexToStr(std::move(s)); }, hexes);
             Register(
                 "decode", kind, size, "main",
-                [](const std::string& s) { return main::Decode(s, main::BestPath()); }, hexes);
+                [](const std::string& s) { return baseline::UnicodeHexToStr(s); }, hexes);
             Register(
                 "decode", kind, size, "iconv",
                 [](const std::string& s) { return gIconv.Decode(s); }, hexes);
@@ -301,23 +300,24 @@ void PrintSummary() {
     std::printf("\nCPU: %s\n", CpuName().c_str());
     std::printf(
         "MB/s of input, the median of the repetitions; (x) is how many times faster ours is.\n"
-        "peers: the faster of iconv and ICU, each with a table-driven hex step. main: the\n"
-        "kernels as main has them (bench/main_kernels). At 256 KB each call takes the next\n"
+        "c/u: ours in time-stamp cycles (%.2f GHz) per UTF-16 unit. peers: the faster of\n"
+        "iconv and ICU, each with a table-driven hex step. main: the library as commit %.12s\n"
+        "has it (bench/build_baseline.sh). At 256 KB each call takes the next\n"
         "of %zu slices. Decoding takes hex that the caller keeps, as the peers do; moved is\n"
         "ours given the hex to write over. library: EncodeHex (replacing) and DecodeHex\n"
         "(strict) with code page 936. floor: reading the input once and writing the\n"
         "result once into a fresh string. heap+ is the peak heap of one call beyond its\n"
         "result. 8MB/256KB is the time ratio (32x the input), ours and in brackets the\n"
         "floor's.\n\n",
-        kSlices);
+        cycles::PerSecond() / 1e9, baseline::Commit(), kSlices);
     std::printf(
-        "| direction | corpus  | size   | ours MB/s | x peers | x main | iconv MB/s | ICU MB/s "
-        "| main MB/s | floor MB/s (x)   | literal MB/s (x)  | heap+ B | 8MB/256KB (floor) "
-        "| moved MB/s | library MB/s |\n");
+        "| direction | corpus   | size   | ours MB/s | c/u   | x peers | x main | iconv MB/s "
+        "| ICU MB/s | main MB/s | floor MB/s (x)   | literal MB/s (x)  | heap+ B "
+        "| 8MB/256KB (floor) | moved MB/s | library MB/s | library x peers |\n");
     std::printf(
-        "|-----------|---------|--------|----------:|--------:|-------:|-----------:|---------:"
-        "|----------:|------------------|-------------------|--------:|------------------:"
-        "|-----------:|-------------:|\n");
+        "|-----------|----------|--------|----------:|------:|--------:|-------:|-----------:"
+        "|---------:|----------:|------------------|-------------------|--------:"
+        "|------------------:|-----------:|-------------:|----------------:|\n");
     for (const char* direction : {"encode", "decode"}) {
         for (Kind kind : kKinds) {
             for (std::size_t size : kSizes) {
@@ -361,13 +361,18 @@ void PrintSummary() {
                                   f["floor"].seconds / smallFigures["floor"].seconds);
                     linear = cell;
                 }
+                const double cyclesPerUnit = f["ours"].seconds * cycles::PerSecond() /
+                                             double(std::max<std::size_t>(1, gUnits[row]));
+                char library[16] = "-";
+                if (fasterPeer > 0)
+                    std::snprintf(library, sizeof library, "%.2f", mbps("library") / fasterPeer);
                 std::printf(
-                    "| %-9s | %-7s | %-6s | %9.0f | %7s | %6s | %10.0f | %8.0f | %9.0f | %-16s | "
-                    "%-17s | %7lld | %17s | %10s | %12.0f |\n",
-                    direction, corpus::Name(kind), SizeName(size), ours, ratio(fasterPeer).c_str(),
-                    ratio(mbps("main")).c_str(), mbps("iconv"), mbps("icu"), mbps("main"),
-                    peer("floor").c_str(), peer("literal").c_str(), gHeap[row], linear.c_str(),
-                    moved, mbps("library"));
+                    "| %-9s | %-8s | %-6s | %9.0f | %5.2f | %7s | %6s | %10.0f | %8.0f | %9.0f "
+                    "| %-16s | %-17s | %7lld | %17s | %10s | %12.0f | %15s |\n",
+                    direction, corpus::Name(kind), SizeName(size), ours, cyclesPerUnit,
+                    ratio(fasterPeer).c_str(), ratio(mbps("main")).c_str(), mbps("iconv"),
+                    mbps("icu"), mbps("main"), peer("floor").c_str(), peer("literal").c_str(),
+                    gHeap[row], linear.c_str(), moved, mbps("library"), library);
             }
         }
     }

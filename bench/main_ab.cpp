@@ -1,27 +1,31 @@
-// Ours against main's kernels (bench/main_kernels), whole calls, in one process: each round
-// times one pass over the inputs with each, in turns that swap their order every round, and
-// a row gives the median of the rounds. On a shared machine whose speed drifts from one
-// second to the next this tells differences of a few percent, which the interleaved
-// repetitions of conversion_bench do not.
+// Ours against the library as a named commit has it (bench/build_baseline.sh), whole calls,
+// in one process: each round times one pass over the inputs with each, in turns that swap
+// their order every round, and a row gives the median of the rounds. On a shared machine
+// whose speed drifts from one second to the next this tells differences of a few percent,
+// which the interleaved repetitions of conversion_bench do not.
 //
-// Usage: main_ab [ROUNDS [PATH]], PATH one of scalar, sse2, ssse3 and avx2, by default the
-// best this machine runs; main's kernels run the same path, or SSE2 for SSSE3, which they
-// did not have. Rows: each corpus at 4 KB, 256 KB and 8 MB.
+// Usage: main_ab [ROUNDS]. Both take the path they would take by default; BINHEX_ISA forces
+// ours. Rows: each corpus at 4 KB, 256 KB and 8 MB; columns: ours over the commit for the
+// window's two functions and the library's EncodeHex (replacing) and DecodeHex (strict),
+// and ours in cycles of the time-stamp counter per character (a unit of UTF-16).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "Baseline.h"
 #include "Corpus.h"
+#include "Cycles.h"
+#include "convert/BinHexTools.h"
 #include "convert/GbkHex.h"
-#include "main_kernels/GbkHex.h"
 
 namespace {
 
-namespace gbk = BinHexTools::gbk;
-namespace gbk_main = BinHexTools::gbk_main;
 using corpus::Kind;
+using Call = std::function<std::string(const std::string&)>;
 
 // One text of 8 MB; otherwise slices from all over a longer text: at least 16, and at 4 KB
 // 256 (1 MB in all), so that the branch predictor cannot learn them.
@@ -33,83 +37,110 @@ std::vector<std::string> Inputs(Kind kind, std::size_t size) {
     return corpus::Slices(whole, size, count);
 }
 
-// Seconds of one pass over the inputs with variant 0 (main) or 1 (ours). Each call gets its
-// own copy of its input, made before the clock starts, as the decoders take theirs over.
-template <class Call>
-double Pass(const std::vector<std::string>& inputs, int variant, Call call) {
-    std::vector<std::string> arguments = inputs;
+// Seconds of one pass over the inputs with a call.
+double Pass(const std::vector<std::string>& inputs, const Call& call) {
     const auto start = std::chrono::steady_clock::now();
-    for (std::string& argument : arguments) {
-        const std::string out = call(variant, std::move(argument));
+    for (const std::string& input : inputs) {
+        const std::string out = call(input);
         asm volatile("" : : "r"(out.data()) : "memory");
     }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Ours over main: how many times faster ours is, the median of the rounds.
-template <class Call>
-double Ratio(const std::vector<std::string>& inputs, int rounds, Call call) {
+struct Figures {
+    double ratio;          // ours over the commit
+    double cyclesPerUnit;  // ours
+};
+
+// The medians of alternating rounds.
+Figures Race(const std::vector<std::string>& inputs, std::size_t units, int rounds,
+             const Call& main, const Call& ours) {
     std::vector<double> seconds[2];
     for (int round = 0; round < rounds; ++round) {
         for (int turn = 0; turn < 2; ++turn) {
             const int variant = (round & 1) ? 1 - turn : turn;
-            seconds[variant].push_back(Pass(inputs, variant, call));
+            seconds[variant].push_back(Pass(inputs, variant ? ours : main));
         }
     }
     for (auto& s : seconds)
         std::sort(s.begin(), s.end());
-    return seconds[0][rounds / 2] / seconds[1][rounds / 2];
+    const double mine = seconds[1][rounds / 2];
+    return {seconds[0][rounds / 2] / mine, mine * cycles::PerSecond() / double(units)};
+}
+
+std::string EncodeHexOurs(const std::string& text) {
+    std::string out;
+    BinHexTools::EncodeHex(text, BinHexTools::CodePage::Gbk, out,
+                           BinHexTools::Unconvertible::Replace);
+    return out;
+}
+
+std::string DecodeHexOurs(const std::string& hex) {
+    std::string out;
+    if (!BinHexTools::DecodeHex(hex, BinHexTools::CodePage::Gbk, out).ok()) out.clear();
+    return out;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 41;
-    const std::string name = argc > 2 ? argv[2] : "";
-    const gbk::Path path = name == "scalar"  ? gbk::Path::Scalar
-                           : name == "sse2"  ? gbk::Path::Sse2
-                           : name == "ssse3" ? gbk::Path::Ssse3
-                           : name == "avx2"  ? gbk::Path::Avx2
-                                             : gbk::BestPath();
-    if (!gbk::Available(path)) {
-        std::fprintf(stderr, "this machine does not run the path %s\n", name.c_str());
-        return 1;
-    }
-    const gbk_main::Path mainPath = path == gbk::Path::Scalar ? gbk_main::Path::Scalar
-                                    : path == gbk::Path::Avx2 ? gbk_main::Path::Avx2
-                                                              : gbk_main::Path::Sse2;
-    std::printf("ours over main's kernels, whole calls, median of %d alternating rounds\n\n",
-                rounds);
-    std::printf("| corpus  | size   | encode | decode |\n|---------|--------|-------:|-------:|\n");
-    for (Kind kind : {Kind::Ascii, Kind::Chinese, Kind::Mixed, Kind::Real}) {
+    namespace gbk = BinHexTools::gbk;
+    std::printf(
+        "ours (path %s) over %.12s, whole calls, median of %d alternating rounds;\n"
+        "c/u: ours in time-stamp cycles per UTF-16 unit (%.2f GHz)\n\n",
+        gbk::NameOf(gbk::BestPath()), baseline::Commit(), rounds, cycles::PerSecond() / 1e9);
+    std::printf(
+        "| corpus   | size   | StrToUnicodeHex | c/u  | UnicodeHexToStr | c/u  "
+        "| EncodeHex       | c/u  | DecodeHex       | c/u  |\n"
+        "|----------|--------|----------------:|-----:|----------------:|-----:"
+        "|----------------:|-----:|----------------:|-----:|\n");
+    for (Kind kind : {Kind::Ascii, Kind::Chinese, Kind::Mixed, Kind::Real, Kind::Fortunes}) {
         for (std::size_t size :
              {std::size_t(4) << 10, std::size_t(256) << 10, std::size_t(8) << 20}) {
             const std::vector<std::string> texts = Inputs(kind, size);
             if (texts.empty() || texts.front().empty()) break;
             std::vector<std::string> hexes;
+            std::size_t units = 0;
             for (const std::string& text : texts) {
-                hexes.push_back(gbk::Encode(text.data(), text.size(), path));
-                const std::string other = gbk_main::Encode(text.data(), text.size(), mainPath);
-                if (other != hexes.back() ||
-                    gbk::Decode(other, path) != gbk_main::Decode(other, mainPath)) {
-                    std::fprintf(stderr, "main's kernels disagree on %s\n", corpus::Name(kind));
+                hexes.push_back(BinHexTools::StrToUnicodeHex(text));
+                const std::string& hex = hexes.back();
+                units += hex.size() / 4;
+                // Both must give the same, or the race means nothing.
+                if (baseline::StrToUnicodeHex(text) != hex || EncodeHexOurs(text) != hex ||
+                    baseline::EncodeHex(text) != hex ||
+                    baseline::UnicodeHexToStr(hex) != BinHexTools::UnicodeHexToStr(hex) ||
+                    baseline::DecodeHex(hex) != DecodeHexOurs(hex)) {
+                    std::fprintf(stderr, "the commit disagrees on %s\n", corpus::Name(kind));
                     return 1;
                 }
             }
             const int n = size > (1u << 20) ? std::max(1, rounds / 2) : rounds;
-            const double encode = Ratio(texts, n, [&](int variant, std::string&& text) {
-                return variant ? gbk::Encode(text.data(), text.size(), path)
-                               : gbk_main::Encode(text.data(), text.size(), mainPath);
-            });
-            const double decode = Ratio(hexes, n, [&](int variant, std::string&& hex) {
-                return variant ? gbk::Decode(std::move(hex), path)
-                               : gbk_main::Decode(std::move(hex), mainPath);
-            });
-            std::printf("| %-7s | %-6s | %6.2f | %6.2f |\n", corpus::Name(kind),
+            const Call toHexMain = [](const std::string& s) {
+                return baseline::StrToUnicodeHex(s);
+            };
+            const Call toHexOurs = [](const std::string& s) {
+                return BinHexTools::StrToUnicodeHex(s);
+            };
+            const Call toStrMain = [](const std::string& s) {
+                return baseline::UnicodeHexToStr(s);
+            };
+            const Call toStrOurs = [](const std::string& s) {
+                return BinHexTools::UnicodeHexToStr(s);
+            };
+            const Figures figures[] = {
+                Race(texts, units, n, toHexMain, toHexOurs),
+                Race(hexes, units, n, toStrMain, toStrOurs),
+                Race(texts, units, n, baseline::EncodeHex, EncodeHexOurs),
+                Race(hexes, units, n, baseline::DecodeHex, DecodeHexOurs),
+            };
+            std::printf("| %-8s | %-6s |", corpus::Name(kind),
                         size >= (1u << 20)     ? "8 MB"
                         : size >= (256u << 10) ? "256 KB"
-                                               : "4 KB",
-                        encode, decode);
+                                               : "4 KB");
+            for (const Figures& f : figures)
+                std::printf(" %15.2f | %4.2f |", f.ratio, f.cyclesPerUnit);
+            std::printf("\n");
             std::fflush(stdout);
         }
     }

@@ -266,11 +266,11 @@ inline bool EveryOtherByte(std::uint64_t leadRange, std::uint64_t carriedIn) {
 }
 
 // The same as EncodeBlocks, for a wrapper V that can also put the words at the character
-// starts of 8 bytes side by side (V::StartWords). Blocks that mix pairs with single bytes
-// cost a branch each in EncodeBlocks wherever the mix changes, which in real text is most
-// blocks. Here the indices of such blocks are appended to a buffer, 8 bytes at a time
-// whatever they hold, and turned into digits in one loop when the buffer fills or before a
-// block of 32 characters at every other byte or of 64 ASCII bytes, which keep their own
+// starts of 8 bytes side by side (V::StartWords), or of a whole block (V::StartWords64). Blocks
+// that mix pairs with single bytes cost a branch each in EncodeBlocks wherever the mix changes,
+// which in real text is most blocks. Here the indices of such blocks are appended to a buffer, 8
+// bytes at a time whatever they hold, and turned into digits in one loop when the buffer fills or
+// before a block of 32 characters at every other byte or of 64 ASCII bytes, which keep their own
 // faster steps.
 template <class V>
 char* EncodeBlocksIndexed(const Byte* p, const Byte* end, char* o, const char* oEnd) {
@@ -308,11 +308,15 @@ char* EncodeBlocksIndexed(const Byte* p, const Byte* end, char* o, const char* o
             continue;
         }
         const std::uint64_t starts = ~(paired << 1 | carriedIn);
+        if constexpr (requires { V::StartWords64(p, starts, idx); }) {
+            n += V::StartWords64(p, starts, idx + n);
+        } else {
 #pragma GCC unroll 8
-        for (unsigned g = 0; g < 64; g += 8) {
-            const unsigned eight = unsigned(starts >> g) & 0xFF;
-            V::StartWords(p + g, eight, idx + n);
-            n += unsigned(std::popcount(eight));
+            for (unsigned g = 0; g < 64; g += 8) {
+                const unsigned eight = unsigned(starts >> g) & 0xFF;
+                V::StartWords(p + g, eight, idx + n);
+                n += unsigned(std::popcount(eight));
+            }
         }
         p += 64;
         if (n > kIndices - 64) {

@@ -1,7 +1,11 @@
 #include "GbkHex.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
+#include <string>
 
 #include "GbkKernels.h"
 #include "GbkScalar.h"
@@ -14,59 +18,125 @@
 namespace BinHexTools::gbk {
 
 const Kernels kScalarKernels = {
-    [](const Byte* p, const Byte*& end) {
-        end = platform::TextEnd(p, end);
-        return CountUnitsScalar(p, end);
-    },
-    CountUnitsScalar,
-    [](const Byte* p, const Byte* end, char* o, const char*) { return EncodeScalar(p, end, o); },
-    DecodeScalar,
-    DecodeExactInChunks<ExactGroupsScalar, DecodeScalar>,
-    [](const Byte* p, const Byte*& end) {
-        end = FirstLoneLeadScalar(p, end);
-        return CountUnitsScalar(p, end);
-    },
-    DecodeUtf8Scalar,
-    EncodeUtf8Scalar,
+    .countText =
+        [](const Byte* p, const Byte*& end) {
+            end = platform::TextEnd(p, end);
+            return CountUnitsScalar(p, end);
+        },
+    .countAll = CountUnitsScalar,
+    .encode = [](const Byte* p, const Byte* end, char* o,
+                 const char*) { return EncodeScalar(p, end, o); },
+    .decode = DecodeScalar,
+    .decodeExact = DecodeExactInChunks<ExactGroupsScalar, DecodeScalar>,
+    .countToLoneLead =
+        [](const Byte* p, const Byte*& end) {
+            end = FirstLoneLeadScalar(p, end);
+            return CountUnitsScalar(p, end);
+        },
+    .decodeUtf8 = DecodeUtf8Scalar,
+    .encodeUtf8 = EncodeUtf8Scalar,
 };
+
+#define BINHEX_KERNEL_PATH(id, name, target) extern const Kernels k##id##Kernels;
+#include "KernelPaths.inc"
+#undef BINHEX_KERNEL_PATH
 
 namespace {
 
+// A path: its name, its compiler target (features joined by commas, as GCC's target
+// attribute takes them) and its kernels.
+struct PathEntry {
+    std::string_view name;
+    std::string_view target;
+    const Kernels* kernels;
+};
+
+constexpr PathEntry kPathEntries[] = {
+    {"scalar", "", &kScalarKernels},
+#define BINHEX_KERNEL_PATH(id, name, target) {name, target, &k##id##Kernels},
+#include "KernelPaths.inc"
+#undef BINHEX_KERNEL_PATH
+};
+constexpr std::size_t kPathCount = std::size(kPathEntries);
+
+constexpr std::array<Path, kPathCount> MakePaths() {
+    std::array<Path, kPathCount> paths{};
+    for (std::size_t i = 0; i < kPathCount; ++i)
+        paths[i] = Path{static_cast<unsigned char>(i)};
+    return paths;
+}
+constexpr std::array<Path, kPathCount> kAllPaths = MakePaths();
+
+// The features a target may name, each with its CPU check, which takes a literal. (The check
+// also asks the system whether it saves the wide registers.)
+struct Feature {
+    std::string_view name;
+    bool (*present)();
+};
+#if defined(__x86_64__)
+#define BINHEX_FEATURE(name)                                   \
+    {                                                          \
+        name, [] { return __builtin_cpu_supports(name) != 0; } \
+    }
+constexpr Feature kFeatures[] = {
+    BINHEX_FEATURE("sse2"),     BINHEX_FEATURE("ssse3"),      BINHEX_FEATURE("sse4.1"),
+    BINHEX_FEATURE("popcnt"),   BINHEX_FEATURE("avx2"),       BINHEX_FEATURE("bmi"),
+    BINHEX_FEATURE("bmi2"),     BINHEX_FEATURE("avx512f"),    BINHEX_FEATURE("avx512bw"),
+    BINHEX_FEATURE("avx512vl"), BINHEX_FEATURE("avx512vbmi"), BINHEX_FEATURE("avx512vbmi2"),
+};
+#undef BINHEX_FEATURE
+#else
+constexpr Feature kFeatures[] = {{"", [] { return false; }}};
+#endif
+
+// Whether the CPU has every feature of a target; a feature not in kFeatures counts as missing.
 // Compiled for the baseline, like everything in this file, so that asking runs on any CPU.
-bool HasSsse3() {
+bool CpuRuns(std::string_view target) {
 #if defined(__x86_64__)
-    return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
-#else
-    return false;
+    __builtin_cpu_init();
 #endif
+    while (!target.empty()) {
+        const std::size_t comma = target.find(',');
+        const std::string_view feature = target.substr(0, comma);
+        target = comma == std::string_view::npos ? std::string_view() : target.substr(comma + 1);
+        const auto known = std::find_if(std::begin(kFeatures), std::end(kFeatures),
+                                        [&](const Feature& f) { return f.name == feature; });
+        if (known == std::end(kFeatures) || !known->present()) return false;
+    }
+    return true;
 }
 
-bool HasAvx2() {
-#if defined(__x86_64__)
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-           __builtin_cpu_supports("popcnt");
-#else
-    return false;
-#endif
-}
-
-// Each path's kernels, or null where this machine cannot run them.
+// Which paths this machine runs, the fastest of them, and the one the coders take.
 struct DispatchTable {
-    const Kernels* byPath[std::size(kPaths)] = {&kScalarKernels};
-    Path best = Path::Scalar;
+    bool runs[kPathCount] = {};
+    Path fastest = kScalar;
+    Path chosen = kScalar;
     DispatchTable() {
-#if defined(__x86_64__)
-        byPath[int(Path::Sse2)] = &kSse2Kernels;
-        best = Path::Sse2;
-        if (HasSsse3()) {
-            byPath[int(Path::Ssse3)] = &kSsse3Kernels;
-            best = Path::Ssse3;
+        for (std::size_t i = 0; i < kPathCount; ++i) {
+            runs[i] = CpuRuns(kPathEntries[i].target);
+            if (runs[i]) fastest = kAllPaths[i];
         }
-        if (HasAvx2()) {
-            byPath[int(Path::Avx2)] = &kAvx2Kernels;
-            best = Path::Avx2;
+        chosen = fastest;
+        if (const char* forced = std::getenv("BINHEX_ISA"); forced && *forced) Force(forced);
+    }
+
+  private:
+    void Force(std::string_view name) {
+        const std::optional<Path> path = PathNamed(name);
+        if (path && runs[path->index]) {
+            chosen = *path;
+            return;
         }
-#endif
+        std::string runnable;
+        for (std::size_t i = 0; i < kPathCount; ++i) {
+            if (!runs[i]) continue;
+            if (!runnable.empty()) runnable += ", ";
+            runnable += kPathEntries[i].name;
+        }
+        std::fprintf(stderr, "BINHEX_ISA=%.*s: %s; this machine runs %s; using %s\n",
+                     int(name.size()), name.data(),
+                     path ? "this machine's CPU cannot run that path" : "no path has that name",
+                     runnable.c_str(), NameOf(fastest));
     }
 };
 
@@ -77,8 +147,7 @@ const DispatchTable& Table() {
 
 // A path the machine cannot run falls back to the portable one.
 const Kernels& KernelsOf(Path path) {
-    const Kernels* k = Table().byPath[int(path)];
-    return k ? *k : kScalarKernels;
+    return Table().runs[path.index] ? *kPathEntries[path.index].kernels : kScalarKernels;
 }
 
 // A text this short is written on the stack and copied into a result allocated at its exact
@@ -90,12 +159,31 @@ constexpr std::size_t kShortHex = 4096;
 
 }  // namespace
 
+std::span<const Path> Paths() {
+    return kAllPaths;
+}
+
+const char* NameOf(Path path) {
+    return kPathEntries[path.index].name.data();
+}
+
+std::optional<Path> PathNamed(std::string_view name) {
+    for (std::size_t i = 0; i < kPathCount; ++i) {
+        if (kPathEntries[i].name == name) return kAllPaths[i];
+    }
+    return std::nullopt;
+}
+
 Path BestPath() {
-    return Table().best;
+    return Table().chosen;
+}
+
+Path FastestPath() {
+    return Table().fastest;
 }
 
 bool Available(Path path) {
-    return Table().byPath[int(path)] != nullptr;
+    return path.index < kPathCount && Table().runs[path.index];
 }
 
 namespace {

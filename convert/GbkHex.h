@@ -1,15 +1,32 @@
-// The hot paths for code page 936: text to hex and hex to text, in a portable scalar form,
-// an SSE2 form, an SSSE3 form and an AVX2 form that give the same bytes; and, on the same
-// paths, the runs of UTF-8 text and hex that the library's coders take in bulk.
+// The hot paths for code page 936: text to hex and hex to text, in a portable scalar form and
+// one form per instruction set that give the same bytes; and, on the same paths, the runs of
+// UTF-8 text and hex that the library's coders take in bulk.
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace BinHexTools::gbk {
 
-enum class Path { Scalar, Sse2, Ssse3, Avx2 };
-inline constexpr Path kPaths[] = {Path::Scalar, Path::Sse2, Path::Ssse3, Path::Avx2};
+// A set of kernels: the portable one, or one of an instruction set's. Which ones a build has
+// is listed in convert/CMakeLists.txt, each under the name that BINHEX_ISA takes.
+struct Path {
+    unsigned char index;
+    friend constexpr bool operator==(Path, Path) = default;
+};
+inline constexpr Path kScalar{0};
+
+// Every path of this build, the portable one first, slowest to fastest.
+std::span<const Path> Paths();
+
+// "scalar", "sse2", "avx2"...: a path's name, as BINHEX_ISA gives it.
+const char* NameOf(Path path);
+
+// The path of a name, or none where this build has no path of that name.
+std::optional<Path> PathNamed(std::string_view name);
 
 // Ranges of units that code page 936 holds in full, each unit as a lead/trail pair, so that
 // reading hex takes their lengths without the table: the CJK Unified Ideographs, the
@@ -22,9 +39,25 @@ struct UnitRange {
 inline constexpr UnitRange kWholePairRanges[] = {
     {0x4E00, 0x9FA5}, {0xFF01, 0xFF5E}, {0x3000, 0x3002}, {0x201C, 0x201D}};
 
-// The fastest path this machine runs, and whether it runs a given one (SSSE3 and AVX2 are
-// checked at run time).
+// The test of a unit in a range, for 32-bit lanes: u + RangeBias(r) is below RangeEnd(r), as
+// signed numbers, exactly when r.first <= u <= r.last, which is one add and one compare.
+constexpr int RangeBias(UnitRange r) {
+    return static_cast<int>(0x80000000u - r.first);
+}
+constexpr int RangeEnd(UnitRange r) {
+    return static_cast<int>(0x80000000u + (r.last - r.first + 1u));
+}
+
+// The path the coders take: the one that BINHEX_ISA names, where it is set and this machine
+// runs it, otherwise the fastest one it runs. Read once; a name that cannot be followed is
+// reported on standard error once.
 Path BestPath();
+
+// The fastest path this machine runs, whatever BINHEX_ISA says.
+Path FastestPath();
+
+// Whether this machine runs a path: whether its CPU has every feature the path is compiled
+// for.
 bool Available(Path path);
 
 // Units in the UTF-16 form of a code page 936 text: the exact size that Encode reserves. A

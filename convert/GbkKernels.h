@@ -1,4 +1,4 @@
-// The table of kernels that each instruction set fills in, and that GbkHex.cpp picks from.
+// The table of kernels that each path fills in, and that GbkHex.cpp picks from.
 // Internal: for convert/ only.
 #pragma once
 
@@ -43,11 +43,9 @@ struct Kernels {
     char* (*encodeUtf8)(const Byte*& p, const Byte* end, char* o);
 };
 
+// The portable kernels. Each instruction set's, k<Id>Kernels, is defined in its own file,
+// compiled for its target, and picked by GbkHex.cpp only where the CPU has that target (see
+// convert/CMakeLists.txt).
 extern const Kernels kScalarKernels;
-#if defined(__x86_64__)
-extern const Kernels kSse2Kernels;
-extern const Kernels kSsse3Kernels;  // only where the CPU has SSSE3
-extern const Kernels kAvx2Kernels;   // only where the CPU has AVX2
-#endif
 
 }  // namespace BinHexTools::gbk

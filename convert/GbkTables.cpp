@@ -21,14 +21,20 @@ struct CharHexTable {
     }
 };
 
+// In memory order from the bytes as cp936 gives them, a single byte as 0x00XX, a pair as
+// lead * 256 + trail.
+std::uint16_t InMemoryOrder(std::uint16_t v) {
+    return v < 0x100 ? std::uint16_t(v << 8) : __builtin_bswap16(v);
+}
+
 struct UnitBytesTable {
     std::uint16_t bytes[0x10000] = {};
-    UnitBytesTable() {
+    explicit UnitBytesTable(bool exact) {
+        const std::uint16_t* from = exact ? cp936::ExactUnitToBytes() : cp936::kUnitToBytes;
+        const std::uint16_t missing = exact ? kNotExact : std::uint16_t(cp936::kDefaultChar << 8);
         for (unsigned unit = 0; unit < 0x10000; ++unit) {
-            const std::uint16_t v = cp936::kUnitToBytes[unit];
-            bytes[unit] = v == cp936::kUnmapped ? std::uint16_t(cp936::kDefaultChar << 8)
-                          : v < 0x100           ? std::uint16_t(v << 8)
-                                                : __builtin_bswap16(v);
+            const std::uint16_t v = from[unit];
+            bytes[unit] = v == cp936::kUnmapped ? missing : InMemoryOrder(v);
         }
     }
 };
@@ -41,7 +47,12 @@ const std::uint32_t* CharHex() {
 }
 
 const std::uint16_t* UnitBytes() {
-    static const UnitBytesTable table;
+    static const UnitBytesTable table(false);
+    return table.bytes;
+}
+
+const std::uint16_t* ExactUnitBytes() {
+    static const UnitBytesTable table(true);
     return table.bytes;
 }
 

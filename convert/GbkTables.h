@@ -28,6 +28,11 @@ inline unsigned CharIndex(const Byte* p) {
 // byte is zero: that is how a decoder tells the two apart after the load.
 const std::uint16_t* UnitBytes();
 
+// The same for a strict reader, with kNotExact for each unit whose bytes do not read back as
+// itself (cp936::ExactUnitToBytes): no unit's bytes begin with FF, which is never a lead.
+const std::uint16_t* ExactUnitBytes();
+inline constexpr std::uint16_t kNotExact = 0x00FF;
+
 inline bool IsSingle(std::uint16_t bytes) {
     return (bytes & 0xFF) == 0;
 }

@@ -119,9 +119,8 @@ inline bool ReadGroups16(const Byte* p, __m128i& units) {
 inline unsigned PairMask(__m128i units) {
     __m128i in = _mm_setzero_si128();
     for (const UnitRange& r : kWholePairRanges) {
-        const __m128i above = _mm_cmpgt_epi32(units, _mm_set1_epi32(r.first - 1));
-        const __m128i below = _mm_cmpgt_epi32(_mm_set1_epi32(r.last + 1), units);
-        in = _mm_or_si128(in, _mm_and_si128(above, below));
+        const __m128i biased = _mm_add_epi32(units, _mm_set1_epi32(RangeBias(r)));
+        in = _mm_or_si128(in, _mm_cmpgt_epi32(_mm_set1_epi32(RangeEnd(r)), biased));
     }
     return unsigned(_mm_movemask_ps(_mm_castsi128_ps(in)));
 }
@@ -129,11 +128,6 @@ inline unsigned PairMask(__m128i units) {
 inline unsigned AsciiMask(__m128i units) {
     return unsigned(
         _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(_mm_set1_epi32(0x80), units))));
-}
-
-// Units, one in each 32-bit lane, that are surrogate halves (D800..DFFF): all ones there.
-inline __m128i SurrogateLanes(__m128i units) {
-    return _mm_cmpeq_epi32(_mm_and_si128(units, _mm_set1_epi32(0xF800)), _mm_set1_epi32(0xD800));
 }
 
 // Four ASCII units, one in each 32-bit lane, as four bytes at o.
@@ -161,48 +155,6 @@ inline const Byte* ExactGroupsSse2(const Byte* p, const Byte* end) {
         p += 16;
     }
     return ExactGroupsScalar(p, end);
-}
-
-// Four units outside the surrogates, one in each 32-bit lane, as UTF-8, one at a time.
-inline char* PutUtf8Of4Scalar(__m128i units, char* o) {
-    alignas(16) std::uint32_t u[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(u), units);
-    for (const std::uint32_t unit : u)
-        o += utf8::EncodeOne(unit, o);
-    return o;
-}
-
-// See Kernels::decodeUtf8, up to `until` or a little past it: four groups at a time, four
-// ASCII units packed at once and any others written by PutFour, which may write 16 bytes;
-// where the four are not all hex digits of units outside the surrogates, up to four steps of
-// PutUtf8OfGroups one at a time, then four groups at a time again.
-template <char* (*PutFour)(__m128i, char*)>
-char* DecodeUtf8Until(const Byte*& from, const Byte* end, const Byte* until, char* o) {
-    const Byte* p = from;
-    while (p < until) {
-        __m128i units;
-        if (end - p >= 16 && ReadGroups16(p, units) &&
-            _mm_movemask_epi8(SurrogateLanes(units)) == 0) {
-            o = AsciiMask(units) == 0xF ? PutAscii4(units, o) : PutFour(units, o);
-            p += 16;
-            continue;
-        }
-        for (unsigned k = 0; k < 4; ++k) {
-            const unsigned n = PutUtf8OfGroups(p, end, o);
-            if (n == 0) {
-                from = p;
-                return o;
-            }
-            p += n;
-        }
-    }
-    from = p;
-    return o;
-}
-
-template <char* (*PutFour)(__m128i, char*)>
-char* DecodeUtf8Groups16(const Byte*& from, const Byte* end, char* o) {
-    return DecodeUtf8Until<PutFour>(from, end, end, o);
 }
 
 // Which units make a pair: those of the whole-pair ranges, and from the table those that

@@ -49,7 +49,7 @@ void SameOnEveryPath(std::string_view in) {
     namespace gbk = BinHexTools::gbk;
     std::size_t decoded = 0, encoded = 0, exact = 0;
     std::string text, hex, bytes;
-    for (const gbk::Path path : gbk::kPaths) {
+    for (const gbk::Path path : gbk::Paths()) {
         if (!gbk::Available(path)) continue;
         std::string room(in.size() / 4 * 3 + 16, '\0');
         char* o = room.data();
@@ -61,7 +61,7 @@ void SameOnEveryPath(std::string_view in) {
         digits.resize(static_cast<std::size_t>(o - digits.data()));
         std::string strict;
         const std::size_t x = gbk::AppendExactText(in.data(), in.size(), path, strict);
-        if (path == gbk::Path::Scalar) {
+        if (path == gbk::kScalar) {
             decoded = d, encoded = e, exact = x, text = room, hex = digits, bytes = strict;
         } else {
             Check(d == decoded && room == text && e == encoded && digits == hex && x == exact &&

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (text != reference::UnicodeHexToStr(hex)) std::abort();
     if (BinHexTools::UnicodeHexToStr(std::string(hex)) != text) std::abort();
     namespace gbk = BinHexTools::gbk;
-    for (gbk::Path path : gbk::kPaths) {
+    for (gbk::Path path : gbk::Paths()) {
         if (!gbk::Available(path)) continue;
         std::vector<char> buffer(hex.begin(), hex.end());
         const std::size_t n = gbk::DecodeInPlace(buffer.data(), size, path);

@@ -44,9 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     namespace gbk = BinHexTools::gbk;
     // Zero bytes included, each path appends the same hex.
     std::string all = "X";
-    gbk::AppendHex(text.data(), size, gbk::Path::Scalar, all);
+    gbk::AppendHex(text.data(), size, gbk::kScalar, all);
     Check(all.compare(0, 1 + hex.size(), "X" + hex) == 0);
-    for (gbk::Path path : gbk::kPaths) {
+    for (gbk::Path path : gbk::Paths()) {
         if (!gbk::Available(path)) continue;
         Check(gbk::Encode(text.data(), n, path) == hex);
         Check(gbk::CountUnits(text.data(), n, path) * 4 == hex.size());

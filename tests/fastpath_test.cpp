@@ -1,11 +1,13 @@
-// The AVX2, SSE2 and scalar paths give the same bytes as each other and as the references, at
-// every length from 0 to 300 and every alignment from 0 to 31; the encoder's size count is
-// exact, decoding in place touches nothing outside its hex, and decoding into a new result
-// leaves the hex as it is.
+// Every path gives the same bytes as the references, at every length from 0 to 300 and every
+// alignment from 0 to 31; the encoder's size count is exact, decoding in place touches
+// nothing outside its hex, and decoding into a new result leaves the hex as it is.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
+#include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <utility>
@@ -19,17 +21,29 @@
 using BinHexTools::gbk::Path;
 namespace gbk = BinHexTools::gbk;
 
+// A path in a test's message by its name.
+namespace BinHexTools::gbk {
+void PrintTo(Path path, std::ostream* os) {
+    *os << NameOf(path);
+}
+}  // namespace BinHexTools::gbk
+
 namespace {
 
-// Every path this machine runs.
-std::vector<Path> Paths() {
-    std::vector<Path> paths;
-    for (Path path : gbk::kPaths) {
-        if (gbk::Available(path)) paths.push_back(path);
+// Each test below runs once per path of the build, as EachPath/<test>/<path>, and is skipped,
+// visibly, for a path whose instructions this machine's CPU lacks.
+class EachPath : public testing::TestWithParam<Path> {
+  protected:
+    void SetUp() override {
+        if (!gbk::Available(GetParam()))
+            GTEST_SKIP() << "this machine's CPU cannot run " << gbk::NameOf(GetParam());
     }
-    return paths;
-}
-const std::vector<Path> kPaths = Paths();
+};
+
+INSTANTIATE_TEST_SUITE_P(, EachPath, testing::ValuesIn(gbk::Paths().begin(), gbk::Paths().end()),
+                         [](const testing::TestParamInfo<Path>& info) {
+                             return std::string(gbk::NameOf(info.param));
+                         });
 
 // Decodes `hex` in place at `align` inside a buffer with guard bytes around it, which must
 // come out untouched.
@@ -345,14 +359,42 @@ std::string HardHex(std::mt19937& rng, std::size_t n) {
 }
 
 TEST(FastPaths, ThisMachineRunsAWidePath) {
-    EXPECT_TRUE(gbk::Available(Path::Scalar));
+    EXPECT_TRUE(gbk::Available(gbk::kScalar));
 #if defined(__SSE2__)
-    EXPECT_TRUE(gbk::Available(Path::Sse2));
-    EXPECT_NE(gbk::BestPath(), Path::Scalar);
+    ASSERT_TRUE(gbk::PathNamed("sse2"));
+    EXPECT_TRUE(gbk::Available(*gbk::PathNamed("sse2")));
+    EXPECT_NE(gbk::FastestPath(), gbk::kScalar);
 #endif
 }
 
-TEST(FastPaths, EncodeEveryLengthAndAlignment) {
+// Each path has its own name, which finds it again, and the portable one comes first.
+TEST(FastPaths, PathsAreFoundByTheirNames) {
+    const auto paths = gbk::Paths();
+    ASSERT_FALSE(paths.empty());
+    EXPECT_EQ(paths.front(), gbk::kScalar);
+    EXPECT_STREQ(gbk::NameOf(gbk::kScalar), "scalar");
+    for (const Path path : paths) {
+        ASSERT_EQ(gbk::PathNamed(gbk::NameOf(path)), path) << gbk::NameOf(path);
+    }
+    EXPECT_FALSE(gbk::PathNamed("avx1024"));
+    EXPECT_FALSE(gbk::PathNamed(""));
+}
+
+// The coders take the path that BINHEX_ISA names where the machine runs it, and the fastest
+// path otherwise: the test suite runs once per path with it set (see tests/CMakeLists.txt).
+TEST(FastPaths, TheCodersTakeThePathThatBinHexIsaNames) {
+    const char* forced = std::getenv("BINHEX_ISA");
+    const std::optional<Path> named = forced ? gbk::PathNamed(forced) : std::nullopt;
+    if (named && gbk::Available(*named)) {
+        EXPECT_EQ(gbk::BestPath(), *named) << forced;
+    } else {
+        EXPECT_EQ(gbk::BestPath(), gbk::FastestPath());
+    }
+    EXPECT_TRUE(gbk::Available(gbk::BestPath()));
+}
+
+TEST_P(EachPath, EncodeEveryLengthAndAlignment) {
+    const Path path = GetParam();
     std::mt19937 rng(16);
     std::string buffer(300 + 64, '\0');
     for (std::size_t n = 0; n <= 300; ++n) {
@@ -363,36 +405,34 @@ TEST(FastPaths, EncodeEveryLengthAndAlignment) {
             const std::string expected = reference::StrToUnicodeHex(text);
             std::size_t units, expectedUnits;
             const std::size_t lone = FirstLoneLeadReference(text, expectedUnits);
-            for (Path path : kPaths) {
-                ASSERT_EQ(gbk::FirstLoneLead(at, n, path, units), lone)
-                    << int(path) << " " << testing::PrintToString(text);
-                ASSERT_EQ(units, expectedUnits) << int(path) << " " << testing::PrintToString(text);
-                ASSERT_EQ(gbk::CountUnits(at, n, path) * 4, expected.size())
-                    << int(path) << " " << testing::PrintToString(text);
-                ASSERT_EQ(gbk::Encode(at, n, path), expected)
-                    << int(path) << " " << testing::PrintToString(text);
-            }
+            ASSERT_EQ(gbk::FirstLoneLead(at, n, path, units), lone)
+                << gbk::NameOf(path) << " " << testing::PrintToString(text);
+            ASSERT_EQ(units, expectedUnits)
+                << gbk::NameOf(path) << " " << testing::PrintToString(text);
+            ASSERT_EQ(gbk::CountUnits(at, n, path) * 4, expected.size())
+                << gbk::NameOf(path) << " " << testing::PrintToString(text);
+            ASSERT_EQ(gbk::Encode(at, n, path), expected)
+                << gbk::NameOf(path) << " " << testing::PrintToString(text);
         }
     }
 }
 
-TEST(FastPaths, DecodeEveryLengthAndAlignment) {
+TEST_P(EachPath, DecodeEveryLengthAndAlignment) {
+    const Path path = GetParam();
     std::mt19937 rng(17);
     for (std::size_t n = 0; n <= 300; ++n) {
         for (std::size_t align = 0; align < 32; ++align) {
             const std::string hex = HardHex(rng, n);
             const std::string expected = reference::UnicodeHexToStr(hex);
             const std::string placed = std::string(align, '\xA5') + hex;
-            for (Path path : kPaths) {
-                ASSERT_EQ(DecodeAt(hex, align, path), expected)
-                    << int(path) << " " << testing::PrintToString(hex);
-                ASSERT_EQ(gbk::DecodeCopy(placed.data() + align, n, path), expected)
-                    << int(path) << " " << testing::PrintToString(hex);
-                ASSERT_EQ(DecodeExact(placed.data() + align, n, path), DecodeExactReference(hex))
-                    << int(path) << " " << testing::PrintToString(hex);
-                ASSERT_EQ(DecodeUtf8(placed.data() + align, n, path), DecodeUtf8Reference(hex))
-                    << int(path) << " " << testing::PrintToString(hex);
-            }
+            ASSERT_EQ(DecodeAt(hex, align, path), expected)
+                << gbk::NameOf(path) << " " << testing::PrintToString(hex);
+            ASSERT_EQ(gbk::DecodeCopy(placed.data() + align, n, path), expected)
+                << gbk::NameOf(path) << " " << testing::PrintToString(hex);
+            ASSERT_EQ(DecodeExact(placed.data() + align, n, path), DecodeExactReference(hex))
+                << gbk::NameOf(path) << " " << testing::PrintToString(hex);
+            ASSERT_EQ(DecodeUtf8(placed.data() + align, n, path), DecodeUtf8Reference(hex))
+                << gbk::NameOf(path) << " " << testing::PrintToString(hex);
         }
     }
 }
@@ -400,7 +440,8 @@ TEST(FastPaths, DecodeEveryLengthAndAlignment) {
 // One byte of every value at every position of blocks that the wide paths would otherwise
 // take whole: the block tests must send exactly the bad blocks elsewhere, and a zero byte
 // must end the text wherever it is.
-TEST(FastPaths, EveryByteAtEveryPositionOfABlock) {
+TEST_P(EachPath, EveryByteAtEveryPositionOfABlock) {
+    const Path path = GetParam();
     // 160 bytes of pairs, each lead and trail class among them; the first 64 bytes have no
     // trail below 80, as in Chinese text.
     std::string pairs;
@@ -421,30 +462,27 @@ TEST(FastPaths, EveryByteAtEveryPositionOfABlock) {
             std::string text = pairs;
             text[at] = static_cast<char>(value);
             const std::string encoded = reference::StrToUnicodeHex(text);
-            for (Path path : kPaths) {
-                ASSERT_EQ(gbk::Encode(text.data(), text.size(), path), encoded)
-                    << int(path) << " byte " << value << " at " << at;
-                ASSERT_EQ(gbk::CountUnits(text.data(), text.size(), path) * 4, encoded.size())
-                    << int(path) << " byte " << value << " at " << at;
-                std::size_t units, expectedUnits;
-                ASSERT_EQ(gbk::FirstLoneLead(text.data(), text.size(), path, units),
-                          FirstLoneLeadReference(text, expectedUnits))
-                    << int(path) << " byte " << value << " at " << at;
-                ASSERT_EQ(units, expectedUnits) << int(path) << " byte " << value << " at " << at;
-            }
+            ASSERT_EQ(gbk::Encode(text.data(), text.size(), path), encoded)
+                << gbk::NameOf(path) << " byte " << value << " at " << at;
+            ASSERT_EQ(gbk::CountUnits(text.data(), text.size(), path) * 4, encoded.size())
+                << gbk::NameOf(path) << " byte " << value << " at " << at;
+            std::size_t units, expectedUnits;
+            ASSERT_EQ(gbk::FirstLoneLead(text.data(), text.size(), path, units),
+                      FirstLoneLeadReference(text, expectedUnits))
+                << gbk::NameOf(path) << " byte " << value << " at " << at;
+            ASSERT_EQ(units, expectedUnits)
+                << gbk::NameOf(path) << " byte " << value << " at " << at;
             if (at >= hex.size()) continue;
             // The mixed groups, and sixteen ASCII groups, which a decoder may pack at once.
             for (const std::string& block : {hex, asciiHex}) {
                 std::string digits = block;
                 digits[at] = static_cast<char>(value);
                 const std::string decoded = reference::UnicodeHexToStr(digits);
-                for (Path path : kPaths) {
-                    ASSERT_EQ(gbk::Decode(digits, path), decoded)
-                        << int(path) << " byte " << value << " at " << at;
-                    ASSERT_EQ(DecodeExact(digits.data(), digits.size(), path),
-                              DecodeExactReference(digits))
-                        << int(path) << " byte " << value << " at " << at;
-                }
+                ASSERT_EQ(gbk::Decode(digits, path), decoded)
+                    << gbk::NameOf(path) << " byte " << value << " at " << at;
+                ASSERT_EQ(DecodeExact(digits.data(), digits.size(), path),
+                          DecodeExactReference(digits))
+                    << gbk::NameOf(path) << " byte " << value << " at " << at;
             }
         }
     }
@@ -455,19 +493,18 @@ TEST(FastPaths, EveryByteAtEveryPositionOfABlock) {
 // result: every length over two blocks past that line, against the reference. The hex of
 // pairs leaves the most bytes after the blocks. AppendHex writes into room that holds junk,
 // so that a byte left unwritten shows.
-TEST(FastPaths, EncodeInPlaceAtEveryLengthAcrossTheLastBlocks) {
+TEST_P(EachPath, EncodeInPlaceAtEveryLengthAcrossTheLastBlocks) {
+    const Path path = GetParam();
     std::mt19937 rng(22);
     for (std::size_t n = 4090; n <= 4096 + 140; ++n) {
         for (const std::string& text :
              {HardText(rng, n), HardText(rng, n, Mostly::Pairs), AsciiRuns(rng, n)}) {
             const std::string expected = reference::StrToUnicodeHex(text);
-            for (Path path : kPaths) {
-                ASSERT_EQ(gbk::Encode(text.data(), n, path), expected) << int(path) << " " << n;
-                std::string appended(expected.size(), '#');
-                appended.clear();
-                gbk::AppendHex(text.data(), n, path, appended);
-                ASSERT_EQ(appended, expected) << int(path) << " " << n;
-            }
+            ASSERT_EQ(gbk::Encode(text.data(), n, path), expected) << gbk::NameOf(path) << " " << n;
+            std::string appended(expected.size(), '#');
+            appended.clear();
+            gbk::AppendHex(text.data(), n, path, appended);
+            ASSERT_EQ(appended, expected) << gbk::NameOf(path) << " " << n;
         }
     }
 }
@@ -475,7 +512,8 @@ TEST(FastPaths, EncodeInPlaceAtEveryLengthAcrossTheLastBlocks) {
 // AppendHex takes a zero byte as a character ("0000") and appends: the hex of the pieces
 // between zero bytes, each ended by "0000", after what the string held. Every length around
 // the block kernels' 64-byte blocks and their 16-byte quarters, and long texts.
-TEST(FastPaths, AppendHexEncodesZeroBytesAndAppends) {
+TEST_P(EachPath, AppendHexEncodesZeroBytesAndAppends) {
+    const Path path = GetParam();
     std::mt19937 rng(20);
     std::vector<std::size_t> lengths;
     for (std::size_t n = 0; n <= 300; ++n)
@@ -492,18 +530,17 @@ TEST(FastPaths, AppendHexEncodesZeroBytesAndAppends) {
         for (std::size_t zero; (zero = text.find('\0', from)) != std::string::npos; from = zero + 1)
             expected += reference::StrToUnicodeHex(text.substr(from, zero - from)) + "0000";
         expected += reference::StrToUnicodeHex(text.substr(from));
-        for (Path path : kPaths) {
-            std::string out = "0041";
-            gbk::AppendHex(text.data(), n, path, out);
-            ASSERT_EQ(out, expected) << int(path) << " " << testing::PrintToString(text);
-        }
+        std::string out = "0041";
+        gbk::AppendHex(text.data(), n, path, out);
+        ASSERT_EQ(out, expected) << gbk::NameOf(path) << " " << testing::PrintToString(text);
     }
 }
 
 // Pairs that begin one byte into a block, the block before ending in the first byte of a
 // pair: the block's last lead pairs only if the next block begins with a trail. Every value
 // of that byte, after runs of pairs of every trail class, at every block of a longer text.
-TEST(FastPaths, PairsOneByteIntoABlockEndInAnyByte) {
+TEST_P(EachPath, PairsOneByteIntoABlockEndInAnyByte) {
+    const Path path = GetParam();
     for (const unsigned trail : {0xA1u, 0x40u, 0xFEu}) {
         for (unsigned value = 0; value < 256; ++value) {
             for (unsigned block = 1; block < 4; ++block) {
@@ -518,15 +555,13 @@ TEST(FastPaths, PairsOneByteIntoABlockEndInAnyByte) {
                 const std::string expected = reference::StrToUnicodeHex(text);
                 std::size_t expectedUnits;
                 const std::size_t lone = FirstLoneLeadReference(text, expectedUnits);
-                for (Path path : kPaths) {
-                    ASSERT_EQ(gbk::Encode(text.data(), text.size(), path), expected)
-                        << int(path) << " byte " << value << " block " << block;
-                    std::size_t units;
-                    ASSERT_EQ(gbk::FirstLoneLead(text.data(), text.size(), path, units), lone)
-                        << int(path) << " byte " << value << " block " << block;
-                    ASSERT_EQ(units, expectedUnits)
-                        << int(path) << " byte " << value << " block " << block;
-                }
+                ASSERT_EQ(gbk::Encode(text.data(), text.size(), path), expected)
+                    << gbk::NameOf(path) << " byte " << value << " block " << block;
+                std::size_t units;
+                ASSERT_EQ(gbk::FirstLoneLead(text.data(), text.size(), path, units), lone)
+                    << gbk::NameOf(path) << " byte " << value << " block " << block;
+                ASSERT_EQ(units, expectedUnits)
+                    << gbk::NameOf(path) << " byte " << value << " block " << block;
             }
         }
     }
@@ -534,7 +569,8 @@ TEST(FastPaths, PairsOneByteIntoABlockEndInAnyByte) {
 
 // Mixed text of every kind of 16 bytes (pairs aligned or not, ASCII, lone leads) in every
 // order, so that the block encoder takes each of its ways from each of the others.
-TEST(FastPaths, EncodeBlocksOfEveryKindInAnyOrder) {
+TEST_P(EachPath, EncodeBlocksOfEveryKindInAnyOrder) {
+    const Path path = GetParam();
     std::mt19937 rng(21);
     const std::string pieces[] = {
         "\xC4\xE3\xBA\xC3\xC4\xE3\xBA\xC3\xC4\xE3\xBA\xC3\xC4\xE3\xBA\xC3",
@@ -549,16 +585,15 @@ TEST(FastPaths, EncodeBlocksOfEveryKindInAnyOrder) {
         while (text.size() < 600)
             text += pieces[rng() % std::size(pieces)];
         const std::string expected = reference::StrToUnicodeHex(text);
-        for (Path path : kPaths) {
-            ASSERT_EQ(gbk::Encode(text.data(), text.size(), path), expected)
-                << int(path) << " " << testing::PrintToString(text);
-        }
+        ASSERT_EQ(gbk::Encode(text.data(), text.size(), path), expected)
+            << gbk::NameOf(path) << " " << testing::PrintToString(text);
     }
 }
 
 // A lone lead byte far into a text of pairs, ASCII and line ends, at every place around the
 // last blocks: the units before it are counted across all the blocks before.
-TEST(FastPaths, FirstLoneLeadCountsTheUnitsOfALongText) {
+TEST_P(EachPath, FirstLoneLeadCountsTheUnitsOfALongText) {
+    const Path path = GetParam();
     std::string text;
     for (unsigned i = 0; text.size() < 20000; ++i)
         text += i % 7 == 0 ? "abc\n" : "\xC4\xE3\xBA\xC3";
@@ -568,31 +603,55 @@ TEST(FastPaths, FirstLoneLeadCountsTheUnitsOfALongText) {
         if (at + 1 < placed.size()) placed[at + 1] = ' ';
         std::size_t expectedUnits;
         const std::size_t lone = FirstLoneLeadReference(placed, expectedUnits);
-        for (Path path : kPaths) {
-            std::size_t units;
-            ASSERT_EQ(gbk::FirstLoneLead(placed.data(), placed.size(), path, units), lone)
-                << int(path) << " at " << at;
-            ASSERT_EQ(units, expectedUnits) << int(path) << " at " << at;
-        }
+        std::size_t units;
+        ASSERT_EQ(gbk::FirstLoneLead(placed.data(), placed.size(), path, units), lone)
+            << gbk::NameOf(path) << " at " << at;
+        ASSERT_EQ(units, expectedUnits) << gbk::NameOf(path) << " at " << at;
     }
 }
 
 // Long inputs cross the output buffer's flushes many times.
-TEST(FastPaths, LongInputsAgree) {
+TEST_P(EachPath, LongInputsAgree) {
+    const Path path = GetParam();
     std::mt19937 rng(18);
     for (std::size_t n : {16383u, 16384u, 16385u, 100000u, 1u << 20}) {
         const std::string text = HardText(rng, n);
-        const std::string scalar = gbk::Encode(text.data(), n, Path::Scalar);
+        const std::string scalar = gbk::Encode(text.data(), n, gbk::kScalar);
         const std::string runs = AsciiRuns(rng, n);
-        const std::string runsScalar = gbk::Encode(runs.data(), n, Path::Scalar);
+        const std::string runsScalar = gbk::Encode(runs.data(), n, gbk::kScalar);
         const std::string hex = HardHex(rng, n);
-        const std::string decoded = gbk::Decode(hex, Path::Scalar);
-        for (Path path : kPaths) {
-            ASSERT_EQ(gbk::Encode(text.data(), n, path), scalar) << int(path);
-            ASSERT_EQ(gbk::CountUnits(text.data(), n, path) * 4, scalar.size()) << int(path);
-            ASSERT_EQ(gbk::Encode(runs.data(), n, path), runsScalar) << int(path);
-            ASSERT_EQ(gbk::Decode(hex, path), decoded) << int(path);
-            ASSERT_EQ(gbk::DecodeCopy(hex.data(), n, path), decoded) << int(path);
+        const std::string decoded = gbk::Decode(hex, gbk::kScalar);
+        ASSERT_EQ(gbk::Encode(text.data(), n, path), scalar) << gbk::NameOf(path);
+        ASSERT_EQ(gbk::CountUnits(text.data(), n, path) * 4, scalar.size()) << gbk::NameOf(path);
+        ASSERT_EQ(gbk::Encode(runs.data(), n, path), runsScalar) << gbk::NameOf(path);
+        ASSERT_EQ(gbk::Decode(hex, path), decoded) << gbk::NameOf(path);
+        ASSERT_EQ(gbk::DecodeCopy(hex.data(), n, path), decoded) << gbk::NameOf(path);
+    }
+}
+
+// One odd group at every place of a run of 40 blocks, more than two batches of the decoders
+// that read many blocks before they write: not hex, a zero byte inside it, a unit without
+// bytes, one whose bytes are not exact, white space; the loose and the strict readers must
+// take exactly the groups before it as they would one at a time.
+TEST_P(EachPath, OneOddGroupAnywhereInALongRun) {
+    const Path path = GetParam();
+    std::string run;
+    for (unsigned g = 0; g < 640; ++g)
+        run += g % 5 ? "4E2D" : g % 7 ? "FF0C" : "000A";
+    for (const std::string& odd :
+         {std::string("4E2G"), std::string("4E\0D", 4), std::string("D800"), std::string("0080"),
+          std::string("4E2D\n")}) {
+        for (std::size_t g = 0; g < 640; ++g) {
+            std::string hex = run;
+            hex.replace(4 * g, 4, odd);
+            const std::string expected = reference::UnicodeHexToStr(hex);
+            if (hex.size() % 4 == 0) {
+                ASSERT_EQ(gbk::Decode(hex, path), expected) << testing::PrintToString(odd) << g;
+                ASSERT_EQ(gbk::DecodeCopy(hex.data(), hex.size(), path), expected)
+                    << testing::PrintToString(odd) << g;
+            }
+            ASSERT_EQ(DecodeExact(hex.data(), hex.size(), path), DecodeExactReference(hex))
+                << testing::PrintToString(odd) << g;
         }
     }
 }
@@ -601,7 +660,8 @@ TEST(FastPaths, LongInputsAgree) {
 // bytes a group. Hex of pairs fills that room to its last byte, so a kernel writing past
 // it (its junk included) fails here under the address sanitizer. Every ending of a block:
 // ASCII, pairs, groups that are not hex, and 1 to 3 characters left at the front.
-TEST(FastPaths, DecodingIntoANewResultStaysInItsRoom) {
+TEST_P(EachPath, DecodingIntoANewResultStaysInItsRoom) {
+    const Path path = GetParam();
     std::mt19937 rng(20);
     for (std::size_t n = 4097; n <= 4300; ++n) {
         for (const char* fill : {"4E2D", "0041", "4e2d0041", "3002FF0C"}) {
@@ -611,12 +671,10 @@ TEST(FastPaths, DecodingIntoANewResultStaysInItsRoom) {
             hex.resize(n);
             if (n % 7 == 0) hex[rng() % n] = 'x';
             const std::string kept = hex;
-            const std::string expected = gbk::Decode(hex, Path::Scalar);
-            for (Path path : kPaths) {
-                const std::string text = gbk::DecodeCopy(hex.data(), n, path);
-                ASSERT_EQ(text, expected) << int(path) << " " << n << " " << fill;
-                ASSERT_LE(text.capacity(), n / 4 * 2 + 15) << int(path) << " " << n;
-            }
+            const std::string expected = gbk::Decode(hex, gbk::kScalar);
+            const std::string text = gbk::DecodeCopy(hex.data(), n, path);
+            ASSERT_EQ(text, expected) << gbk::NameOf(path) << " " << n << " " << fill;
+            ASSERT_LE(text.capacity(), n / 4 * 2 + 15) << gbk::NameOf(path) << " " << n;
             ASSERT_EQ(hex, kept);
         }
     }
@@ -626,17 +684,16 @@ TEST(FastPaths, DecodingIntoANewResultStaysInItsRoom) {
 // one is counted first. Around that line, with the most hex a byte can give (ASCII) and the
 // least (pairs), the result agrees and its capacity is its size, give or take the string's
 // own rounding of small sizes.
-TEST(FastPaths, ResultsAreSizedExactlyAroundTheOutputBuffer) {
+TEST_P(EachPath, ResultsAreSizedExactlyAroundTheOutputBuffer) {
+    const Path path = GetParam();
     std::mt19937 rng(19);
     for (std::size_t n : {1u, 15u, 16u, 4095u, 4096u, 4097u, 8191u, 8192u, 8193u}) {
         const std::string texts[] = {std::string(n, 'a'), AsciiRuns(rng, n), HardText(rng, n)};
         for (const std::string& text : texts) {
-            const std::string scalar = gbk::Encode(text.data(), n, Path::Scalar);
-            for (Path path : kPaths) {
-                const std::string hex = gbk::Encode(text.data(), n, path);
-                ASSERT_EQ(hex, scalar) << n << " " << int(path);
-                EXPECT_LT(hex.capacity(), hex.size() + 16) << n << " " << int(path);
-            }
+            const std::string scalar = gbk::Encode(text.data(), n, gbk::kScalar);
+            const std::string hex = gbk::Encode(text.data(), n, path);
+            ASSERT_EQ(hex, scalar) << n << " " << gbk::NameOf(path);
+            EXPECT_LT(hex.capacity(), hex.size() + 16) << n << " " << gbk::NameOf(path);
         }
     }
 }
@@ -644,7 +701,8 @@ TEST(FastPaths, ResultsAreSizedExactlyAroundTheOutputBuffer) {
 // A result above 32 MB is memory the allocator maps anew on each call, with huge pages in
 // its middle and small ones at its ends, which the encoder maps ahead of writing them.
 // Every byte must still be the text's: ASCII text, whose hex is known without a table.
-TEST(FastPaths, ResultsInNewMemoryComeOutWhole) {
+TEST_P(EachPath, ResultsInNewMemoryComeOutWhole) {
+    const Path path = GetParam();
     const std::size_t n = (std::size_t(8) << 20) + 3;
     std::string text(n, '\0');
     std::string expected(4 * n, '\0');
@@ -658,15 +716,15 @@ TEST(FastPaths, ResultsInNewMemoryComeOutWhole) {
         expected[4 * i + 3] = digits[c & 15];
     }
     for (int call = 0; call < 2; ++call) {
-        for (Path path : kPaths)
-            ASSERT_TRUE(gbk::Encode(text.data(), n, path) == expected) << int(path);
+        ASSERT_TRUE(gbk::Encode(text.data(), n, path) == expected) << gbk::NameOf(path);
     }
 }
 
 // Every unit through the block decoders: in order, and alone at each position of a block
 // of CJK pairs or of ASCII, so that it reaches each kind of block. The scalar path reads
 // groups one at a time and is checked unit by unit against the reference elsewhere.
-TEST(FastPaths, EveryUnitThroughTheBlockDecoders) {
+TEST_P(EachPath, EveryUnitThroughTheBlockDecoders) {
+    const Path path = GetParam();
     char group[5];
     std::string inOrder, amongPairs, amongAscii;
     for (unsigned u = 0; u < 0x10000; ++u) {
@@ -678,11 +736,9 @@ TEST(FastPaths, EveryUnitThroughTheBlockDecoders) {
         }
     }
     for (const std::string* hex : {&inOrder, &amongPairs, &amongAscii}) {
-        const std::string scalar = gbk::Decode(*hex, Path::Scalar);
-        for (Path path : kPaths) {
-            ASSERT_EQ(gbk::Decode(*hex, path), scalar) << int(path);
-            ASSERT_EQ(gbk::DecodeCopy(hex->data(), hex->size(), path), scalar) << int(path);
-        }
+        const std::string scalar = gbk::Decode(*hex, gbk::kScalar);
+        ASSERT_EQ(gbk::Decode(*hex, path), scalar) << gbk::NameOf(path);
+        ASSERT_EQ(gbk::DecodeCopy(hex->data(), hex->size(), path), scalar) << gbk::NameOf(path);
     }
 }
 
@@ -698,17 +754,16 @@ TEST(FastPaths, EveryUnitOfTheWholePairRangesIsAPair) {
     }
 }
 
-TEST(FastPaths, EncodeUtf8EveryLengthAndAlignment) {
+TEST_P(EachPath, EncodeUtf8EveryLengthAndAlignment) {
+    const Path path = GetParam();
     std::mt19937 rng(18);
     for (std::size_t n = 0; n <= 300; ++n) {
         for (std::size_t align = 0; align < 32; ++align) {
             const std::string text = HardUtf8(rng, n);
             const std::string placed = std::string(align, 'x') + text;
             const auto expected = EncodeUtf8Reference(text);
-            for (Path path : kPaths) {
-                ASSERT_EQ(EncodeUtf8(placed.data() + align, n, path), expected)
-                    << int(path) << " " << testing::PrintToString(text);
-            }
+            ASSERT_EQ(EncodeUtf8(placed.data() + align, n, path), expected)
+                << gbk::NameOf(path) << " " << testing::PrintToString(text);
         }
     }
 }
@@ -717,7 +772,8 @@ TEST(FastPaths, EncodeUtf8EveryLengthAndAlignment) {
 // UTF-8 writers, alone at each place of a run of CJK characters, of ASCII and of two-byte
 // characters; then every byte value at each place of a run of CJK characters, which the wide
 // writers take four at a time, with characters of four bytes among them.
-TEST(FastPaths, EveryCharacterThroughTheUtf8Writers) {
+TEST_P(EachPath, EveryCharacterThroughTheUtf8Writers) {
+    const Path path = GetParam();
     for (char32_t cp = 0; cp <= 0x10FFFF; cp += cp < 0x10000 ? 1 : cp < 0x10FC01 ? 0x3FF : 1) {
         if (cp >= 0xD800 && cp <= 0xDFFF) continue;
         if (cp > 0x10FC01 && cp < 0x10FFFF) cp = 0x10FFFF;
@@ -730,8 +786,7 @@ TEST(FastPaths, EveryCharacterThroughTheUtf8Writers) {
                 text += c == cp % 24 ? character : filler;
             const auto expected = EncodeUtf8Reference(text);
             ASSERT_EQ(expected.first, text.size());
-            for (Path path : kPaths)
-                ASSERT_EQ(EncodeUtf8(text.data(), text.size(), path), expected) << unsigned(cp);
+            ASSERT_EQ(EncodeUtf8(text.data(), text.size(), path), expected) << unsigned(cp);
         }
     }
     std::string run;
@@ -742,9 +797,8 @@ TEST(FastPaths, EveryCharacterThroughTheUtf8Writers) {
             std::string text = run;
             text[at] = static_cast<char>(value);
             const auto expected = EncodeUtf8Reference(text);
-            for (Path path : kPaths)
-                ASSERT_EQ(EncodeUtf8(text.data(), text.size(), path), expected)
-                    << value << " at " << at;
+            ASSERT_EQ(EncodeUtf8(text.data(), text.size(), path), expected)
+                << value << " at " << at;
         }
     }
 }
@@ -753,15 +807,15 @@ TEST(FastPaths, EveryCharacterThroughTheUtf8Writers) {
 // bytes each), of ASCII and of units of two bytes, so that each kind of block meets each
 // unit, and all of them in order; then each surrogate half in a pair in the same way, and
 // pairs of every high half in order.
-TEST(FastPaths, EveryUnitThroughTheUtf8Readers) {
-    const auto alone = [](const std::string& groups, unsigned at) {
+TEST_P(EachPath, EveryUnitThroughTheUtf8Readers) {
+    const Path path = GetParam();
+    const auto alone = [path](const std::string& groups, unsigned at) {
         for (const char* filler : {"4E00", "0041", "00E9"}) {
             std::string hex;
             for (unsigned g = 0; g < 40; ++g)
                 hex += g == at ? groups : filler;
             const auto expected = DecodeUtf8Reference(hex);
-            for (Path path : kPaths)
-                ASSERT_EQ(DecodeUtf8(hex.data(), hex.size(), path), expected) << groups;
+            ASSERT_EQ(DecodeUtf8(hex.data(), hex.size(), path), expected) << groups;
         }
     };
     char group[5];
@@ -784,14 +838,14 @@ TEST(FastPaths, EveryUnitThroughTheUtf8Readers) {
     }
     const auto expected = DecodeUtf8Reference(inOrder);
     ASSERT_EQ(expected.first, inOrder.size());
-    for (Path path : kPaths)
-        ASSERT_EQ(DecodeUtf8(inOrder.data(), inOrder.size(), path), expected) << int(path);
+    ASSERT_EQ(DecodeUtf8(inOrder.data(), inOrder.size(), path), expected) << gbk::NameOf(path);
 }
 
 // Hex wrapped in lines of every width from 1 to 72 characters, ended by LF, CR LF, a space
 // or white space of every kind, through the UTF-8 and the strict readers: white space between
 // groups is skipped, a line end inside a group ends the run.
-TEST(FastPaths, WrappedHexThroughTheUtf8AndStrictReaders) {
+TEST_P(EachPath, WrappedHexThroughTheUtf8AndStrictReaders) {
+    const Path path = GetParam();
     std::string withPairs, exact;
     for (unsigned g = 0; g < 150; ++g) {
         withPairs += g % 9 == 4 ? "D83DDE00" : g % 3 == 0 ? "4E2D" : g % 3 == 1 ? "0041" : "00E9";
@@ -818,20 +872,18 @@ TEST(FastPaths, WrappedHexThroughTheUtf8AndStrictReaders) {
             if (width % 4 == 0) {
                 ASSERT_EQ(expectedExact.first, exactHex.size()) << width;
             }
-            for (Path path : kPaths) {
-                ASSERT_EQ(DecodeUtf8(hex.data(), hex.size(), path), expected) << width;
-                ASSERT_EQ(DecodeExact(exactHex.data(), exactHex.size(), path), expectedExact)
-                    << width;
-                ASSERT_EQ(DecodeExact(hex.data(), hex.size(), path), DecodeExactReference(hex))
-                    << width;
-            }
+            ASSERT_EQ(DecodeUtf8(hex.data(), hex.size(), path), expected) << width;
+            ASSERT_EQ(DecodeExact(exactHex.data(), exactHex.size(), path), expectedExact) << width;
+            ASSERT_EQ(DecodeExact(hex.data(), hex.size(), path), DecodeExactReference(hex))
+                << width;
         }
     }
 }
 
 // Every unit alone at each place of a block of hanzi or of ASCII, for the strict readers:
 // where a block's units are not all ASCII or in the whole-pair ranges, the table tells.
-TEST(FastPaths, EveryUnitThroughTheStrictReaders) {
+TEST_P(EachPath, EveryUnitThroughTheStrictReaders) {
+    const Path path = GetParam();
     char group[5];
     for (unsigned u = 0; u < 0x10000; ++u) {
         std::snprintf(group, sizeof group, u % 3 ? "%04X" : "%04x", u);
@@ -840,8 +892,7 @@ TEST(FastPaths, EveryUnitThroughTheStrictReaders) {
             for (unsigned g = 0; g < 40; ++g)
                 hex += g == u % 40 ? group : filler;
             const auto expected = DecodeExactReference(hex);
-            for (Path path : kPaths)
-                ASSERT_EQ(DecodeExact(hex.data(), hex.size(), path), expected) << group;
+            ASSERT_EQ(DecodeExact(hex.data(), hex.size(), path), expected) << group;
         }
     }
     // Runs longer than the pieces that the readers take at a time, ended by a group that is
@@ -858,10 +909,8 @@ TEST(FastPaths, EveryUnitThroughTheStrictReaders) {
             hex.replace(4 * g, 4, end);
             const auto expected = DecodeExactReference(hex);
             ASSERT_EQ(expected.first, 4 * g);
-            for (Path path : kPaths)
-                ASSERT_EQ(DecodeExact(hex.data(), hex.size(), path), expected) << g;
+            ASSERT_EQ(DecodeExact(hex.data(), hex.size(), path), expected) << g;
         }
     }
-    for (Path path : kPaths)
-        ASSERT_EQ(DecodeExact(run.data(), run.size(), path), DecodeExactReference(run));
+    ASSERT_EQ(DecodeExact(run.data(), run.size(), path), DecodeExactReference(run));
 }

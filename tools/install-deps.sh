@@ -14,7 +14,7 @@ for extra in "$@"; do
   case "$extra" in
     build) ;;
     test) packages+=(g++-mingw-w64-x86-64-posix lintian xvfb x11-utils groff-base) ;;
-    bench) packages+=(libbenchmark-dev xxd time util-linux xvfb xauth manpages-zh) ;;
+    bench) packages+=(libbenchmark-dev xxd time util-linux xvfb xauth manpages-zh fortunes-zh git) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     package) ;;
     # The cross compiler and GoogleTest's sources for the Windows build, Wine to test it in,
