@@ -44,7 +44,7 @@ std::string DecodeUtf8Groups(const std::string& hex) {
 
 }  // namespace
 
-std::string StrToUnicodeHex(const std::string& text) {
+std::string StrToUnicodeHex(const std::string& text) noexcept {
     const unsigned codePage = platform::ResolveCodePage(platform::CP_ACP);
     if (codePage == 0) return {};
     try {
@@ -72,7 +72,7 @@ std::string StrToUnicodeHex(const std::string& text) {
     }
 }
 
-std::string UnicodeHexToStr(const std::string& hex) {
+std::string UnicodeHexToStr(const std::string& hex) noexcept {
     try {
         switch (platform::ResolveCodePage(platform::CP_ACP)) {
             case platform::CP_GBK:
@@ -89,10 +89,15 @@ std::string UnicodeHexToStr(const std::string& hex) {
     }
 }
 
-std::string UnicodeHexToStr(std::string&& hex) {
+std::string UnicodeHexToStr(std::string&& hex) noexcept {
     // Written over the hex, which allocates nothing.
-    if (platform::ResolveCodePage(platform::CP_ACP) == platform::CP_GBK)
-        return gbk::Decode(std::move(hex), gbk::BestPath());
+    if (platform::ResolveCodePage(platform::CP_ACP) == platform::CP_GBK) {
+        try {
+            return gbk::Decode(std::move(hex), gbk::BestPath());
+        } catch (const std::exception&) {
+            return {};
+        }
+    }
     return UnicodeHexToStr(std::as_const(hex));
 }
 

@@ -1,0 +1,494 @@
+// HexDecoder: hex to text with an explicit code page, chunk by chunk, stopping at the first
+// thing that cannot be converted exactly unless replacements are asked for.
+#include <algorithm>
+#include <cstdint>
+
+#include "BinHexTools.h"
+#include "GbkHex.h"
+#include "Hex.h"
+#include "HexSink.h"
+#include "platform/codepage/Cp936.h"
+#include "platform/codepage/Utf8.h"
+
+namespace BinHexTools {
+
+namespace cp936 = platform::cp936;
+namespace utf8 = platform::utf8;
+using Byte = unsigned char;
+
+namespace {
+
+// What the group being read began with.
+enum Form : unsigned char {
+    kPlain,        // digits alone: a unit, in the lenient syntax perhaps byte by byte
+    kHexPrefix,    // "0x": a unit of exactly four digits
+    kUnitEscape,   // "\u": a unit of four digits
+    kPointEscape,  // "\U": a code point of eight digits
+    kUPlus,        // "U+": a code point of four to six digits
+};
+
+// How far the start of a lenient input has been read.
+enum Start : unsigned char {
+    kNothingYet,  // no group yet: a byte-order mark may come
+    kAfterEF,     // EF BB BF begun, at the input's first byte
+    kAfterEFBB,
+    kStarted,  // a group came: what follows is text
+};
+
+bool IsLenientSeparator(Byte c) {
+    return c == ',' || c == ':' || c == ';' || c == '-';
+}
+
+char16_t Swapped(unsigned unit) {
+    return static_cast<char16_t>((unit >> 8 | unit << 8) & 0xFFFF);
+}
+
+}  // namespace
+
+struct HexDecoderSteps {
+    HexDecoder& d;
+    const Byte* begin;
+    Sink& sink;
+    // Code page 936's exact bytes, or null for UTF-8.
+    const std::uint16_t* exact = d.codePage_ == CodePage::Gbk ? cp936::ExactUnitToBytes() : nullptr;
+
+    std::uint64_t At(const Byte* p) const { return d.offset_ + std::uint64_t(p - begin); }
+    bool Lenient() const { return d.syntax_ == HexSyntax::Lenient; }
+    // What may stand between groups, and in the lenient syntax between bytes.
+    bool Separates(Byte c) const { return IsWhiteSpace(c) || (Lenient() && IsLenientSeparator(c)); }
+    bool Replacing() const { return d.unconvertible_ == Unconvertible::Replace; }
+
+    bool Fail(Problem problem, std::uint64_t offset) {
+        d.status_ = Status{problem, offset};
+        return false;
+    }
+
+    // The first byte of what the decoder holds and has not written: the result so far is
+    // that of the input before it.
+    static std::uint64_t Resume(const HexDecoder& d) {
+        if (d.start_ == kAfterEF || d.start_ == kAfterEFBB) return 0;
+        std::uint64_t at = d.offset_;
+        if (d.held_ != 0) at = std::min(at, d.heldAt_);
+        if (d.digits_ != 0 || d.form_ != kPlain) at = std::min(at, d.groupStart_);
+        if (d.high_ != 0) at = std::min(at, d.highStart_);
+        return at;
+    }
+
+    // A unit to the output. Returns false when it stops the conversion.
+    bool Unit(char16_t unit, std::uint64_t start) {
+        char* o = sink.Room();
+        if (exact != nullptr) {
+            const std::uint16_t v = exact[unit];
+            if (v < 0x100) {
+                *o = static_cast<char>(v);
+                sink.Advance(o + 1);
+                return true;
+            }
+            if (v != cp936::kUnmapped) {
+                o[0] = static_cast<char>(v >> 8);
+                o[1] = static_cast<char>(v & 0xFF);
+                sink.Advance(o + 2);
+                return true;
+            }
+            if (!Replacing()) return Fail(Problem::Unmappable, start);
+            ++d.replacements_;
+            sink.Advance(cp936::PutBytes(unit, o));
+            return true;
+        }
+        if (d.high_ != 0) {
+            if (utf8::IsLowSurrogate(unit)) {
+                const char32_t cp = utf8::FromSurrogates(d.high_, unit);
+                d.high_ = 0;
+                sink.Advance(o + utf8::EncodeOne(cp, o));
+                return true;
+            }
+            if (!LoneSurrogate(d.highStart_)) return false;
+            o = sink.Room();
+        }
+        if (utf8::IsHighSurrogate(unit)) {
+            d.high_ = unit;
+            d.highStart_ = start;
+            return true;
+        }
+        if (utf8::IsLowSurrogate(unit)) return LoneSurrogate(start);
+        sink.Advance(o + utf8::EncodeOne(unit, o));
+        return true;
+    }
+
+    // A surrogate half alone: U+FFFD, or the end of the conversion.
+    bool LoneSurrogate(std::uint64_t start) {
+        d.high_ = 0;
+        if (!Replacing()) return Fail(Problem::LoneSurrogate, start);
+        ++d.replacements_;
+        char* o = sink.Room();
+        sink.Advance(o + utf8::EncodeOne(utf8::kReplacement, o));
+        return true;
+    }
+
+    // A unit written as four hex digits, in the byte order in force. In the lenient syntax a
+    // first one may be a byte-order mark, which sets the order for the rest.
+    bool Digits(unsigned raw, std::uint64_t start) {
+        if (Lenient() && d.start_ != kStarted) {
+            d.start_ = kStarted;
+            if (raw == 0xFEFF || raw == 0xFFFE) {
+                d.order_ = raw == 0xFEFF ? ByteOrder::BigEndian : ByteOrder::LittleEndian;
+                return true;
+            }
+        }
+        return Unit(d.order_ == ByteOrder::LittleEndian ? Swapped(raw) : char16_t(raw), start);
+    }
+
+    // A unit after "\u", which names the unit itself, whatever the byte order.
+    bool Escaped(unsigned unit, std::uint64_t start) {
+        d.start_ = kStarted;
+        return Unit(static_cast<char16_t>(unit), start);
+    }
+
+    // A code point after "U+" or "\U": a scalar value gives its one or two units.
+    bool CodePoint(std::uint32_t cp, std::uint64_t start) {
+        d.start_ = kStarted;
+        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return Fail(Problem::InvalidCodePoint, start);
+        char16_t units[2];
+        const unsigned n = utf8::ToUtf16(cp, units);
+        for (unsigned i = 0; i < n; ++i) {
+            if (!Unit(units[i], start)) return false;
+        }
+        return true;
+    }
+
+    void NewGroup(Form form, std::uint64_t start) {
+        d.form_ = form;
+        d.groupStart_ = start;
+    }
+    void EndGroup() {
+        d.form_ = kPlain;
+        d.digits_ = 0;
+        d.value_ = 0;
+        d.split_ = false;
+    }
+    // Where a group cut short starts; where a separator parted its bytes, where the byte
+    // cut short starts.
+    std::uint64_t ShortAt() const { return d.split_ ? d.byteStart_ : d.groupStart_; }
+
+    bool Digit(unsigned value, std::uint64_t at) {
+        if (d.digits_ == 0 && d.form_ == kPlain) d.groupStart_ = at;
+        if (d.digits_ % 2 == 0) d.byteStart_ = at;
+        d.value_ = d.value_ << 4 | value;
+        ++d.digits_;
+        const std::uint32_t v = d.value_;
+        const std::uint64_t start = d.groupStart_;
+        switch (d.form_) {
+            case kPlain:
+                if (d.digits_ < 4) return true;
+                EndGroup();
+                return Digits(v, start);
+            case kUnitEscape:
+                if (d.digits_ < 4) return true;
+                EndGroup();
+                return Escaped(v, start);
+            case kPointEscape:
+                if (d.digits_ < 8) return true;
+                EndGroup();
+                return CodePoint(v, start);
+            default:  // "0x" and "U+" end at the first byte that is not a digit
+                return true;
+        }
+    }
+
+    // A group with a prefix, ended by a byte that is not a hex digit or by the input's end.
+    bool EndPrefixed() {
+        const std::uint32_t v = d.value_;
+        const std::uint64_t start = d.groupStart_;
+        const unsigned digits = d.digits_;
+        const Form form = static_cast<Form>(d.form_);
+        EndGroup();
+        switch (form) {
+            case kHexPrefix:
+                return digits == 4 ? Digits(v, start) : Fail(Problem::IncompleteGroup, start);
+            case kUnitEscape:  // four digits end it themselves
+                return Fail(Problem::IncompleteGroup, start);
+            case kPointEscape:
+                return Fail(Problem::InvalidCodePoint, start);
+            case kUPlus:
+                return digits >= 4 ? CodePoint(v, start) : Fail(Problem::InvalidCodePoint, start);
+            case kPlain:
+                break;
+        }
+        return true;
+    }
+
+    void Hold(Byte c, std::uint64_t at) {
+        d.held_ = c;
+        d.heldAt_ = at;
+    }
+
+    // Whether the held byte and c make a prefix: "0x", "\u", "\U" or "U+".
+    bool MakesPrefix(Byte c) const {
+        return d.held_ == '0'    ? (c | 0x20) == 'x'
+               : d.held_ == '\\' ? c == 'u' || c == 'U'
+                                 : c == '+';
+    }
+    bool Prefix(Byte c) {
+        const Byte held = d.held_;
+        d.held_ = 0;
+        if (d.digits_ != 0 || d.form_ != kPlain) return Fail(Problem::MisplacedPrefix, d.heldAt_);
+        NewGroup(held == '0'    ? kHexPrefix
+                 : held == '\\' ? (c == 'u' ? kUnitEscape : kPointEscape)
+                                : kUPlus,
+                 d.heldAt_);
+        return true;
+    }
+    // A held byte that begins no prefix: a '0' is a digit after all, the others not hex.
+    bool Unheld() {
+        const Byte held = d.held_;
+        d.held_ = 0;
+        return held == '0' ? Digit(0, d.heldAt_) : Fail(Problem::NotHex, d.heldAt_);
+    }
+
+    // One byte of the groups syntax.
+    bool StrictStep(Byte c, std::uint64_t at) {
+        const int value = kValues.value[c];
+        if (value >= 0) return Digit(unsigned(value), at);
+        if (IsWhiteSpace(c)) return d.digits_ == 0 || Fail(Problem::IncompleteGroup, ShortAt());
+        return Fail(Problem::NotHex, at);
+    }
+
+    // One byte of the lenient syntax, with everything a group, a prefix or the start may be
+    // in the middle of. A '0' where a prefix may begin, a '\' and a 'U' are held until the
+    // next byte says whether they begin one.
+    bool LenientStep(Byte c, std::uint64_t at) {
+        if (d.start_ == kAfterEF || d.start_ == kAfterEFBB) {
+            if (c != (d.start_ == kAfterEF ? 0xBB : 0xBF)) return Fail(Problem::NotHex, 0);
+            d.start_ = d.start_ == kAfterEF ? kAfterEFBB : kNothingYet;
+            return true;
+        }
+        if (c == 0xEF && at == 0) {
+            d.start_ = kAfterEF;
+            return true;
+        }
+        if (d.held_ != 0) {
+            if (MakesPrefix(c)) return Prefix(c);
+            if (!Unheld()) return false;  // then c as itself
+        }
+        const int value = kValues.value[c];
+        if (value >= 0) {
+            if (d.form_ == kHexPrefix && d.digits_ == 4)
+                return Fail(Problem::IncompleteGroup, d.groupStart_);
+            if (d.form_ == kUPlus && d.digits_ == 6)
+                return Fail(Problem::InvalidCodePoint, d.groupStart_);
+            if (c == '0' && d.digits_ % 2 == 0) {
+                Hold(c, at);
+                return true;
+            }
+            return Digit(unsigned(value), at);
+        }
+        if (d.form_ != kPlain && !EndPrefixed()) return false;
+        if (c == '\\' || c == 'U' || c == 'u') {
+            Hold(c == '\\' ? '\\' : 'U', at);
+            return true;
+        }
+        if (Separates(c)) {
+            if (d.digits_ == 0) return true;
+            if (d.digits_ == 2) {  // between the bytes of a unit
+                d.split_ = true;
+                return true;
+            }
+            return Fail(Problem::IncompleteGroup, ShortAt());
+        }
+        return Fail(Problem::NotHex, at);
+    }
+
+    // Code page 936: a run of groups whose text a loose reader gives the same goes through
+    // the block decoder, straight into the result. Returns where the run ends.
+    const Byte* Bulk(const Byte* p, const Byte* end) {
+        return p + gbk::AppendExactText(reinterpret_cast<const char*>(p),
+                                        static_cast<std::size_t>(end - p), path, sink.Flushed());
+    }
+    // A run is tried after kBulkSoon groups one at a time, white space between them skipped,
+    // or after kBulkLate where the last run was shorter than that, and only where kBulkLate
+    // groups more may follow. A try costs about as much as a few groups one at a time: so hex
+    // whose runs end every few groups (such as many units to replace) stays one group at a
+    // time, and lines of a few dozen groups, as gbhex reads them, go mostly in bulk.
+    static constexpr unsigned kBulkSoon = 8, kBulkLate = 32;
+    unsigned bulkAfter = kBulkSoon;
+    const gbk::Path path = gbk::BestPath();
+
+    // The block decoders read big-endian groups that are text from the first.
+    bool BlocksRead() const {
+        return d.order_ == ByteOrder::BigEndian && (!Lenient() || d.start_ == kStarted);
+    }
+
+    // UTF-8, with no high surrogate waiting: whole groups from p while they are hex digits of
+    // units that are not surrogate halves, or of surrogate pairs, up to stop. Each group is a
+    // character, with nothing to check, so the run goes through the block decoder into the
+    // sink, as many groups at a time as the sink has room for; a lone surrogate half (or a
+    // high half whose low one is past stop) or anything else is left to Unit and the steps.
+    void Utf8Run(const Byte*& p, const Byte* stop) {
+        while (stop - p >= 4) {
+            char* o = sink.Room();
+            // Three bytes a group up to the limit, and the sink's last kStep bytes beyond it.
+            const std::ptrdiff_t space = std::max<std::ptrdiff_t>(sink.Limit() - o, 0);
+            const std::size_t groups = std::min(static_cast<std::size_t>(space) / 3,
+                                                static_cast<std::size_t>(stop - p) / 4);
+            if (groups == 0) {
+                if (sink.InRoom()) return;  // cannot happen within its bound; the rest by Unit
+                sink.Flush();
+                continue;
+            }
+            const std::size_t n =
+                gbk::DecodeUtf8(reinterpret_cast<const char*>(p), 4 * groups, path, o);
+            sink.Advance(o);
+            p += n;
+            if (n != 4 * groups) return;
+        }
+    }
+
+    // Whole groups from p, as the steps would take them, and what separates them, up to end
+    // or until `left` groups have been taken. Returns false when one stops the conversion.
+    bool Groups(const Byte*& p, const Byte* end, std::size_t& left) {
+        while (left != 0) {
+            if (p != end && Separates(*p)) {
+                ++p;
+                continue;
+            }
+            if (end - p < 4) break;
+            if (Lenient() && end - p >= 5) {
+                // "0x4F60" and a byte that is not a digit after it; "\u4F60"; "4F 60".
+                if (end - p >= 7 && p[0] == '0' && (p[1] | 0x20) == 'x') {
+                    const int unit = StrictGroup(p + 2);
+                    if (unit < 0 || kValues.value[p[6]] >= 0) break;
+                    if (!Digits(unsigned(unit), At(p))) return false;
+                    p += 6;
+                    --left;
+                    continue;
+                }
+                if (end - p >= 6 && p[0] == '\\' && p[1] == 'u') {
+                    const int unit = StrictGroup(p + 2);
+                    if (unit < 0) break;
+                    if (!Escaped(unsigned(unit), At(p))) return false;
+                    p += 6;
+                    --left;
+                    continue;
+                }
+                const Byte digits[4] = {p[0], p[1], p[3], p[4]};
+                const int unit = StrictGroup(digits);
+                if (unit >= 0 && Separates(p[2])) {
+                    if (!Digits(unsigned(unit), At(p))) return false;
+                    p += 5;
+                    --left;
+                    continue;
+                }
+            }
+            if (exact == nullptr && d.high_ == 0 && BlocksRead()) {
+                const Byte* const from = p;
+                Utf8Run(p, end);
+                if (p != from) continue;  // then what ended the run, by Unit or the steps
+            }
+            const int unit = StrictGroup(p);
+            if (unit < 0) break;
+            if (!Digits(unsigned(unit), At(p))) return false;
+            p += 4;
+            --left;
+        }
+        return true;
+    }
+
+    bool Run(const Byte* p, const Byte* end) {
+        while (p < end) {
+            if (d.digits_ == 0 && d.form_ == kPlain && d.held_ == 0 &&
+                (d.start_ == kNothingYet || d.start_ == kStarted)) {
+                // Whole groups, the usual case, without the byte-by-byte states. Code page
+                // 936: bulkAfter groups one at a time, then what follows them in bulk, and
+                // again.
+                for (;;) {
+                    const bool bulk =
+                        exact != nullptr && d.order_ == ByteOrder::BigEndian &&
+                        static_cast<std::size_t>(end - p) > 4 * (bulkAfter + kBulkLate);
+                    std::size_t left = bulk ? bulkAfter : SIZE_MAX;
+                    if (!Groups(p, end, left)) return false;
+                    if (!bulk || left != 0) break;
+                    const Byte* const run = p;
+                    p = Bulk(p, end);
+                    bulkAfter = p - run >= 4 * kBulkLate ? kBulkSoon : kBulkLate;
+                }
+                if (p == end) break;
+            }
+            if (!(Lenient() ? LenientStep(*p, At(p)) : StrictStep(*p, At(p)))) return false;
+            ++p;
+        }
+        return true;
+    }
+
+    // The end of the input: anything begun and not finished.
+    bool Finish() {
+        if (d.start_ == kAfterEF || d.start_ == kAfterEFBB) return Fail(Problem::NotHex, 0);
+        if (d.held_ != 0 && !Unheld()) return false;
+        if (d.form_ != kPlain && !EndPrefixed()) return false;
+        if (d.digits_ != 0) return Fail(Problem::IncompleteGroup, ShortAt());
+        if (d.high_ != 0) return LoneSurrogate(d.highStart_);
+        return true;
+    }
+};
+
+HexDecoder::HexDecoder(CodePage codePage, HexSyntax syntax, Unconvertible unconvertible,
+                       ByteOrder byteOrder) noexcept
+    : codePage_(codePage),
+      syntax_(syntax),
+      unconvertible_(unconvertible),
+      byteOrder_(byteOrder),
+      order_(byteOrder) {
+    Reset();
+}
+
+void HexDecoder::Reset() noexcept {
+    order_ = byteOrder_;
+    digits_ = 0;
+    value_ = 0;
+    groupStart_ = 0;
+    byteStart_ = 0;
+    form_ = kPlain;
+    split_ = false;
+    held_ = 0;
+    heldAt_ = 0;
+    start_ = kNothingYet;
+    high_ = 0;
+    highStart_ = 0;
+    offset_ = 0;
+    status_ = {};
+    if (codePage_ != CodePage::Gbk && codePage_ != CodePage::Utf8)
+        status_ = {Problem::UnsupportedCodePage, 0};
+}
+
+Status HexDecoder::Write(std::string_view hex, std::string& out) noexcept {
+    if (!status_.ok()) return status_;
+    const auto* p = reinterpret_cast<const Byte*>(hex.data());
+    OrOutOfMemory(status_, out, HexDecoderSteps::Resume(*this), [&] {
+        const auto run = [&](Sink& sink) {
+            HexDecoderSteps{*this, p, sink}.Run(p, p + hex.size());
+        };
+        if (codePage_ == CodePage::Utf8) {
+            WriteInRoom(out, MostUtf8OfHex(hex.size()), run);
+        } else {
+            Sink sink(out);
+            run(sink);
+            sink.Flush();
+        }
+    });
+    offset_ += hex.size();
+    return status_;
+}
+
+Status HexDecoder::Finish(std::string& out) noexcept {
+    if (!status_.ok()) return status_;
+    OrOutOfMemory(status_, out, HexDecoderSteps::Resume(*this), [&] {
+        Sink sink(out);
+        HexDecoderSteps{*this, nullptr, sink}.Finish();
+        sink.Flush();
+    });
+    if (!status_.ok()) return status_;
+    Reset();
+    return {};
+}
+
+}  // namespace BinHexTools
