@@ -99,6 +99,18 @@ std::string ErrorText(int error) {
     return std::strerror(error);
 }
 
+// Every message gbhex writes: its name, the message, a line end, in one write where memory
+// allows.
+void Report(int fd, std::string_view message) noexcept {
+    try {
+        WriteMessage(fd, "gbhex: " + std::string(message) + "\n");
+    } catch (const std::bad_alloc&) {
+        WriteMessage(fd, "gbhex: ");
+        WriteMessage(fd, message);
+        WriteMessage(fd, "\n");
+    }
+}
+
 // Where the lines of a whole input start, for the last few lines read, so that a problem's
 // offset can be named as a line and a byte. A problem is found at most a few lines behind
 // the input read (an unfinished group reaches back to where it began).
@@ -183,8 +195,7 @@ class Session {
     void Convert(const Source& source, std::size_t argument) {
         std::visit(
             [&](auto& coder) {
-                coder.Reset();
-                fed_ = 0;
+                Restart(coder);
                 switch (source.kind) {
                     case Source::Kind::Text:
                         Text(coder, source.value, argument);
@@ -193,12 +204,17 @@ class Session {
                         Stream(coder, fds_.in, "standard input", "");
                         break;
                     case Source::Kind::File: {
+                        // A file that cannot be opened is skipped, as cat skips it: the
+                        // others are still converted, and the exit status says so.
                         const std::string name = Escaped(source.value);
                         std::optional<InputFile> file;
                         try {
                             file.emplace(source.value);
                         } catch (const ReadError& e) {
-                            throw Stop{kTrouble, name + ": " + ErrorText(e.error)};
+                            out_.Flush();
+                            Report(fds_.err, name + ": " + ErrorText(e.error));
+                            skipped_ = true;
+                            break;
                         }
                         Stream(coder, file->fd(), name, name + ": ");
                         break;
@@ -215,6 +231,9 @@ class Session {
     void EndLineOnTerminal() {
         if (out_.InLine() && isatty(fds_.out)) out_.Put("\n");
     }
+
+    // Whether a file was skipped because it could not be opened.
+    bool Skipped() const { return skipped_; }
 
     std::uint64_t Replacements() const {
         return std::visit([](const auto& coder) { return coder.Replacements(); }, coder_);
@@ -248,7 +267,7 @@ class Session {
     void Stream(C& coder, int fd, const std::string& name, const std::string& prefix) {
         Input input(fd, buffer_, &out_);
         const auto read = [&] {
-            recent_ = {};  // the buffer is about to be overwritten
+            KeepTail();  // the buffer is about to be overwritten
             try {
                 return input.Read();
             } catch (const ReadError& e) {
@@ -290,8 +309,7 @@ class Session {
                 Check(Finish(coder), place);
                 out_.Put("\n");
                 out_.FlushIfAtLeast(kChunk);
-                coder.Reset();
-                fed_ = 0;
+                Restart(coder);
                 ++line;
                 inLine = end + 1 < chunk.size();
                 chunk.remove_prefix(end + 1);
@@ -354,10 +372,47 @@ class Session {
 
     // The input from the offset on, as far as it is still at hand, up to the line's end.
     std::string Quoted(std::uint64_t offset) const {
-        if (offset < recentStart_ || offset - recentStart_ >= recent_.size()) return "";
-        std::string_view from = recent_.substr(offset - recentStart_, kQuoted);
+        std::string_view at = recent_;
+        std::uint64_t start = recentStart_;
+        if (offset < start || offset - start >= at.size()) {
+            at = tail_;
+            start = tailStart_;
+        }
+        if (offset < start || offset - start >= at.size()) return "";
+        std::string_view from = at.substr(offset - start, kQuoted);
         from = from.substr(0, from.find('\n'));
         return Escaped(from);
+    }
+
+    // Copies the last bytes handed to the coder before their buffer is read over, so that a
+    // problem that Finish finds at the input's end can still be quoted.
+    void KeepTail() {
+        const std::string_view fed =
+            recent_.substr(0, std::min<std::uint64_t>(recent_.size(), fed_ - recentStart_));
+        recent_ = {};
+        if (fed.size() >= kTail) {
+            tail_.assign(fed.substr(fed.size() - kTail));
+            tailStart_ = recentStart_ + fed.size() - kTail;
+            return;
+        }
+        if (tailStart_ + tail_.size() != recentStart_) {
+            tail_.clear();
+            tailStart_ = recentStart_;
+        }
+        tail_.append(fed);
+        if (tail_.size() > kTail) {
+            tailStart_ += tail_.size() - kTail;
+            tail_.erase(0, tail_.size() - kTail);
+        }
+    }
+
+    // A new input for the coder: offsets from 0 again.
+    template <class C>
+    void Restart(C& coder) {
+        coder.Reset();
+        fed_ = 0;
+        tail_.clear();
+        tailStart_ = 0;
     }
 
     const Options& options_;
@@ -369,6 +424,12 @@ class Session {
     // The rest of the input last handed to the coder, and its offset, to quote from.
     std::string_view recent_;
     std::uint64_t recentStart_ = 0;
+    // The last bytes of the input handed to the coder, and their offset, once their buffer
+    // is gone: enough for the longest group, with its prefix, that Finish can find cut short.
+    static constexpr std::size_t kTail = 32;
+    std::string tail_;
+    std::uint64_t tailStart_ = 0;
+    bool skipped_ = false;
     LineMap lines_;
 };
 
@@ -390,7 +451,7 @@ int Answer(std::string_view text, Descriptors fds) {
         out.Flush();
         return kSuccess;
     } catch (const WriteError& e) {
-        WriteMessage(fds.err, "gbhex: write error: " + ErrorText(e.error) + "\n");
+        Report(fds.err, "write error: " + ErrorText(e.error));
         return kTrouble;
     }
 }
@@ -401,8 +462,7 @@ int RunOrThrow(const std::vector<std::string>& args, const LocaleFacts& locale, 
         options = ParseOptions(args);
     } catch (const UsageError& e) {
         // The message quotes the arguments, which may hold anything.
-        WriteMessage(fds.err, "gbhex: " + Escaped(e.what()) +
-                                  "\nTry 'gbhex --help' for more information.\n");
+        Report(fds.err, Escaped(e.what()) + "\nTry 'gbhex --help' for more information.");
         return kTrouble;
     }
     if (options.request == Options::Request::Version) return Answer(kVersion, fds);
@@ -418,7 +478,7 @@ int RunOrThrow(const std::vector<std::string>& args, const LocaleFacts& locale, 
     } else {
         const LocaleCodePage fromLocale = CodePageOfLocale(locale);
         if (!fromLocale.message.empty()) {
-            WriteMessage(fds.err, "gbhex: " + Escaped(fromLocale.message) + "\n");
+            Report(fds.err, Escaped(fromLocale.message));
         }
         if (!fromLocale.codePage) return kTrouble;
         codePage = *fromLocale.codePage;
@@ -452,18 +512,18 @@ int RunOrThrow(const std::vector<std::string>& args, const LocaleFacts& locale, 
             session.EndLineOnTerminal();
             session.Flush();
         } catch (const WriteError& e) {
-            WriteMessage(fds.err, "gbhex: " + message + "\n");
+            Report(fds.err, message);
             status = kTrouble;
             message = "write error: " + ErrorText(e.error);
         }
     }
-    if (!message.empty()) WriteMessage(fds.err, "gbhex: " + message + "\n");
+    if (!message.empty()) Report(fds.err, message);
     if (const std::uint64_t n = session.Replacements()) {
-        WriteMessage(fds.err, "gbhex: replaced " + std::to_string(n) +
-                                  (n == 1 ? " character" : " characters") +
-                                  " that could not be converted exactly\n");
+        Report(fds.err, "replaced " + std::to_string(n) + (n == 1 ? " character" : " characters") +
+                            " that could not be converted exactly");
     }
-    return status;
+    // A file that could not be opened is trouble, whatever came after it.
+    return session.Skipped() ? kTrouble : status;
 }
 
 }  // namespace
@@ -472,10 +532,10 @@ int Run(const std::vector<std::string>& args, const LocaleFacts& locale, Descrip
     try {
         return RunOrThrow(args, locale, fds);
     } catch (const std::bad_alloc&) {
-        WriteMessage(fds.err, "gbhex: out of memory\n");
+        Report(fds.err, "out of memory");
     } catch (const std::exception& e) {
         // The message quotes the arguments, which may hold anything.
-        WriteMessage(fds.err, "gbhex: " + Escaped(e.what()) + "\n");
+        Report(fds.err, Escaped(e.what()));
     }
     return kTrouble;
 }

@@ -262,7 +262,7 @@ TEST(Gbhex, Converts) {
          "C.UTF-8",
          "A",
          1,
-         "gbhex: line 1, byte 7: "},
+         "gbhex: line 1, byte 5: a group takes four hex digits: \"00\""},
         {"a zero byte encodes",
          {"encode"},
          std::string("a\0b\n", 4),
@@ -392,7 +392,7 @@ TEST(Gbhex, StopsAtBadInput) {
          "C.UTF-8",
          "A\nAB\n",
          1,
-         "gbhex: line 3, byte 4: "},
+         "gbhex: line 3, byte 1: a group takes four hex digits: \"F60 597D\""},
         {"digits left over",
          {"decode", "0041", "4F60 597"},
          "",
@@ -466,14 +466,21 @@ TEST(Gbhex, StopsAtBadInput) {
         // that is among the last lines read, by its byte in the input after that.
         {"a unit begun lines before",
          {"decode", "--whole", "--lenient"},
-         "0041\n4F\n\n6",
+         "0041\n4F\n\n",
          "C.UTF-8",
          "A",
          1,
          "gbhex: line 2, byte 1: a group takes four hex digits"},
+        {"a byte cut short after its unit's first",
+         {"decode", "--whole", "--lenient"},
+         "0041\n4F\n\n6",
+         "C.UTF-8",
+         "A",
+         1,
+         "gbhex: line 4, byte 1: a group takes four hex digits: \"6\""},
         {"a unit begun long before",
          {"decode", "--whole", "--lenient"},
-         "0041\n4F" + std::string(100, '\n') + "6",
+         "0041\n4F" + std::string(100, '\n'),
          "C.UTF-8",
          "A",
          1,
@@ -838,3 +845,120 @@ TEST(Gbhex, LongLinesInLittleMemory) {
 }
 
 }  // namespace
+
+// Lenient reading that never guesses: code points, byte-order marks and prefixes where they
+// cannot stand, each error at its first byte and quoted, at the input's end too.
+TEST(Gbhex, LenientReadingNeverGuesses) {
+    const std::string utf16le = "FFFE604F7D59\n";  // what iconv -t UTF-16 | xxd -p writes on x86
+    const Case cases[] = {
+        {"a code point after \\U",
+         {"decode", "--lenient", "\\U0001F600"},
+         "",
+         "C.UTF-8",
+         "\xF0\x9F\x98\x80\n",
+         0,
+         ""},
+        {"a code point after U+",
+         {"decode", "--lenient", "U+1F600 U+4F60"},
+         "",
+         "C.UTF-8",
+         "\xF0\x9F\x98\x80你\n",
+         0,
+         ""},
+        {"0x and more than four digits",
+         {"decode", "--lenient", "0x0001F600"},
+         "",
+         "C.UTF-8",
+         "",
+         1,
+         "gbhex: argument 1, byte 1: a group takes four hex digits: \"0x0001F6\""},
+        {"U+ and seven digits",
+         {"decode", "--lenient", "U+1F6000"},
+         "",
+         "C.UTF-8",
+         "",
+         1,
+         "gbhex: argument 1, byte 1: not a code point"},
+        {"above 10FFFF",
+         {"decode", "--lenient", "0041 U+110000"},
+         "",
+         "C.UTF-8",
+         "A",
+         1,
+         "gbhex: argument 1, byte 6: not a code point"},
+        {"a doubled prefix",
+         {"decode", "--lenient", "0x0x4F60"},
+         "",
+         "C.UTF-8",
+         "",
+         1,
+         "gbhex: argument 1, byte 3: a prefix stands only before a group: \"0x4F60\""},
+        {"a prefix inside a unit",
+         {"decode", "--lenient", "4F\\u60"},
+         "",
+         "C.UTF-8",
+         "",
+         1,
+         "gbhex: argument 1, byte 3: a prefix stands only before a group"},
+        {"a little-endian mark",
+         {"decode", "--lenient", "--whole"},
+         utf16le,
+         "C.UTF-8",
+         "你好",
+         0,
+         ""},
+        {"a big-endian mark", {"decode", "--lenient"}, "FEFF4F60\n", "C.UTF-8", "你\n", 0, ""},
+        {"quoted at the end of input",
+         {"decode"},
+         "4F60 597",
+         "C.UTF-8",
+         "你",
+         1,
+         "gbhex: line 1, byte 6: a group takes four hex digits: \"597\""},
+        {"quoted at the end of a long input",
+         {"decode", "--whole"},
+         std::string(200000, ' ') + "004",
+         "C.UTF-8",
+         "",
+         1,
+         "gbhex: line 1, byte 200001: a group takes four hex digits: \"004\""},
+        {"a group's first byte, not what follows it",
+         {"decode", "4F6 0597D"},
+         "",
+         "C.UTF-8",
+         "",
+         1,
+         "gbhex: argument 1, byte 1: "},
+        {"within its line",
+         {"decode", "--whole"},
+         "0041 004\n",
+         "C.UTF-8",
+         "A",
+         1,
+         "gbhex: line 1, byte 6: a group takes four hex digits: \"004\""},
+    };
+    for (const Case& c : cases)
+        Check(c);
+}
+
+// A file that cannot be opened is reported and skipped; the others are converted, and the
+// exit status says that something went wrong. Bad data still stops at once.
+TEST(Gbhex, SkipsAFileThatCannotBeOpened) {
+    const std::string a = testing::TempDir() + "gbhex_skip_a.hex",
+                      b = testing::TempDir() + "gbhex_skip_b.hex",
+                      missing = testing::TempDir() + "gbhex_no_such_file";
+    std::ofstream(a, std::ios::binary) << "0041\n";
+    std::ofstream(b, std::ios::binary) << "0042\n";
+    const Result r = RunGbhex({"decode", "--file", a, "--file", missing, "--file=" + b}, "");
+    EXPECT_EQ(r.out, "A\nB\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "gbhex: " + missing + ": No such file or directory\n");
+    const Result bad = RunGbhex({"decode", "--file", missing, "-", "--file", b}, "zz\n");
+    EXPECT_EQ(bad.out, "");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("gbhex: line 1, byte 1: not a hex digit: \"zz\""), std::string::npos)
+        << bad.err;
+    const Result dataOnly = RunGbhex({"decode", "--file", a, "-", "--file", b}, "zz\n");
+    EXPECT_EQ(dataOnly.out, "A\n");
+    EXPECT_EQ(dataOnly.status, 1);
+}
