@@ -1,5 +1,7 @@
 #include "Options.h"
 
+#include "CodePageNames.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -54,24 +56,10 @@ Id FindShort(char c) {
     }
 }
 
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
 }  // namespace
 
 std::optional<BinHexTools::CodePage> ParseCodePage(std::string_view name) {
-    const std::string n = Lower(name);
-    if (n == "936" || n == "cp936" || n == "gbk" || n == "gb2312" || n == "windows-936") {
-        return BinHexTools::CodePage::Gbk;
-    }
-    if (n == "65001" || n == "cp65001" || n == "utf-8" || n == "utf8") {
-        return BinHexTools::CodePage::Utf8;
-    }
-    return std::nullopt;
+    return CodePageNamed(name);
 }
 
 Options ParseOptions(const std::vector<std::string>& args) {

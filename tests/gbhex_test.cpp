@@ -962,3 +962,19 @@ TEST(Gbhex, SkipsAFileThatCannotBeOpened) {
     EXPECT_EQ(dataOnly.out, "A\n");
     EXPECT_EQ(dataOnly.status, 1);
 }
+
+// A bare code set, as a macOS terminal sends it over ssh, and glibc's zh_CN, whose code set
+// is GB2312, whether or not the machine has it.
+TEST(Gbhex, BareCodeSetsAndZhCn) {
+    for (const char* locale : {"UTF-8", "utf8"}) {
+        const Result r = RunGbhex({"encode", "你好"}, "", locale);
+        EXPECT_EQ(r.out, "4F60597D\n") << locale;
+        EXPECT_EQ(r.status, 0) << locale << ": " << r.err;
+        EXPECT_EQ(r.err, "") << locale;
+    }
+    for (const char* locale : {"GBK", "GB2312", "zh_CN"}) {
+        const Result r = RunGbhex({"encode", kGbk}, "", locale);
+        EXPECT_EQ(r.out, "4F60597D\n") << locale;
+        EXPECT_EQ(r.status, 0) << locale << ": " << r.err;
+    }
+}
