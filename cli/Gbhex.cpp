@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "HexFormatter.h"
 #include "Io.h"
 #include "Options.h"
 #include "convert/BinHexTools.h"
@@ -59,33 +60,43 @@ constexpr char kHelp[] =
     "(counted from 1); what was converted before it is written. A zero byte is a\n"
     "character like any other: 0000.\n"
     "\n"
-    "      --codepage=CP   the text's code page: 936 (gbk) or 65001 (utf-8); by\n"
-    "                        default the locale's, and UTF-8 in the C locale\n"
-    "      --file=FILE     read FILE (- for standard input); may be given again\n"
-    "      --whole         take each input whole instead of line by line: encode\n"
-    "                        writes one line of hex for it, its line ends encoded;\n"
-    "                        decode skips line ends as white space and adds none.\n"
-    "                        Not with TEXT or HEX arguments\n"
-    "      --lenient       decode: also skip , : ; - and the prefixes 0x \\u U+\n"
-    "                        between groups and a byte-order mark at the start, and\n"
-    "                        read hex written byte by byte (4F 60 59 7D) big-endian\n"
-    "      --replace       replace what cannot be converted exactly ('?' or a\n"
-    "                        look-alike in GBK, U+FFFD in UTF-8), and say how many\n"
-    "                        on standard error\n"
-    "      --strict        stop at what cannot be converted exactly (the default)\n"
-    "  -h, --help          show this help and exit\n"
-    "  -V, --version       show the version and exit\n"
+    "  -c, --codepage=CP        the text's code page: 936 (gbk) or 65001 (utf-8);\n"
+    "                             by default the locale's, and UTF-8 in the C locale\n"
+    "  -f, --file=FILE          read FILE (- for standard input); may be given again\n"
+    "  -w, --whole              take each input whole instead of line by line: encode\n"
+    "                             writes one line of hex for it, its line ends\n"
+    "                             encoded; decode skips line ends as white space and\n"
+    "                             adds none. Not with TEXT or HEX arguments\n"
+    "  -l, --lenient            decode: also skip , : ; - between groups and a\n"
+    "                             byte-order mark at the start (FFFE: little-endian),\n"
+    "                             read 0x and \\u before a group, U+ and 4 to 6 digits\n"
+    "                             or \\U and 8 as a code point, and hex written byte\n"
+    "                             by byte (4F 60 59 7D)\n"
+    "  -r, --replace            replace what cannot be converted exactly ('?' or a\n"
+    "                             look-alike in GBK, U+FFFD in UTF-8), and say how\n"
+    "                             many on standard error\n"
+    "      --strict             stop at what cannot be converted exactly (the default)\n"
+    "      --lower              encode: lower-case hex digits\n"
+    "      --separator=S        encode: S between the groups of a line\n"
+    "      --prefix=P           encode: P before each group (0x, \\u)\n"
+    "      --units-per-line=N   encode: a line end after every N units, never inside\n"
+    "                             a surrogate pair (70 for an SMS, 67 concatenated)\n"
+    "      --little-endian      hex with each unit's low byte first (604F for 4F60)\n"
+    "  -h, --help               show this help and exit\n"
+    "  -V, --version            show the version and exit\n"
     "\n"
     "Examples:\n"
     "  gbhex encode '你好，世界'             4F60597DFF0C4E16754C\n"
     "  gbhex decode 4F60597D                 你好\n"
     "  gbhex decode --lenient '4F 60 59 7D'  你好\n"
+    "  gbhex encode --prefix='\\u' 你好       \\u4F60\\u597D\n"
     "  gbhex encode --whole --file=sms.txt   one line of hex for the whole file\n"
     "  iconv -t UTF-16BE notes.txt | xxd -p | gbhex decode --whole\n"
     "\n"
     "Exit status: 0 if all went well, 1 for input that is not hex or cannot be\n"
     "converted exactly, 2 for a usage error, a file that cannot be read or written,\n"
-    "or too little memory.\n";
+    "or too little memory. A file that cannot be opened is skipped, and the status is\n"
+    "2 at the end.\n";
 
 constexpr char kVersion[] = "gbhex " GBHEX_VERSION "\n";
 
@@ -188,7 +199,12 @@ class Session {
           fds_(fds),
           coder_(MakeCoder(options, codePage)),
           out_(fds.out, kOutputCapacity),
-          buffer_(kChunk) {}
+          buffer_(kChunk) {
+        if (options.command == Options::Command::Encode && !options.format.Plain()) {
+            formatter_.emplace(options.format, options.littleEndian);
+            plain_.reserve(kGrowth * kChunk + kSlack);
+        }
+    }
 
     // Converts one source; `argument` counts the TEXT arguments so far. Throws Stop and
     // WriteError.
@@ -245,12 +261,14 @@ class Session {
     static Coder MakeCoder(const Options& o, CodePage codePage) {
         const auto unconvertible =
             o.replace ? BinHexTools::Unconvertible::Replace : BinHexTools::Unconvertible::Fail;
+        const auto byteOrder = o.littleEndian ? BinHexTools::ByteOrder::LittleEndian
+                                              : BinHexTools::ByteOrder::BigEndian;
         if (o.command == Options::Command::Encode) {
-            return Coder(std::in_place_type<HexEncoder>, codePage, unconvertible);
+            return Coder(std::in_place_type<HexEncoder>, codePage, unconvertible, byteOrder);
         }
         return Coder(std::in_place_type<HexDecoder>, codePage,
                      o.lenient ? BinHexTools::HexSyntax::Lenient : BinHexTools::HexSyntax::Groups,
-                     unconvertible);
+                     unconvertible, byteOrder);
     }
 
     template <class C>
@@ -346,7 +364,8 @@ class Session {
             recent_ = text;
             recentStart_ = fed_;
             fed_ += n;
-            const Status status = coder.Write(text.substr(0, n), out_.Buffer());
+            const Status status = coder.Write(text.substr(0, n), Target());
+            Format();
             if (!status.ok()) return status;
             out_.FlushIfAtLeast(kChunk);
             text.remove_prefix(n);
@@ -357,7 +376,9 @@ class Session {
     template <class C>
     Status Finish(C& coder) {
         out_.MakeRoom(kSlack);
-        return coder.Finish(out_.Buffer());
+        const Status status = coder.Finish(Target());
+        Format();
+        return status;
     }
 
     template <class Place>
@@ -406,9 +427,19 @@ class Session {
         }
     }
 
-    // A new input for the coder: offsets from 0 again.
+    // Where the coder writes: the output, or the plain hex that the formatter rewrites.
+    std::string& Target() { return formatter_ ? plain_ : out_.Buffer(); }
+    void Format() {
+        if (!formatter_ || plain_.empty()) return;
+        out_.MakeRoom(formatter_->Most(plain_.size()));
+        formatter_->Append(plain_, out_.Buffer());
+        plain_.clear();
+    }
+
+    // A new input for the coder, and a new line of output: offsets from 0 again.
     template <class C>
     void Restart(C& coder) {
+        if (formatter_) formatter_->StartLine();
         coder.Reset();
         fed_ = 0;
         tail_.clear();
@@ -430,6 +461,8 @@ class Session {
     std::string tail_;
     std::uint64_t tailStart_ = 0;
     bool skipped_ = false;
+    std::optional<HexFormatter> formatter_;  // none: the coder's hex as it is
+    std::string plain_;                      // the coder's hex for the formatter
     LineMap lines_;
 };
 

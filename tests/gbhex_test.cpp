@@ -978,3 +978,132 @@ TEST(Gbhex, BareCodeSetsAndZhCn) {
         EXPECT_EQ(r.status, 0) << locale << ": " << r.err;
     }
 }
+
+// Output formats for firmware and modems, little-endian hex, and the short options.
+TEST(Gbhex, FormatsByteOrderAndShortOptions) {
+    const std::string pile = "\xF0\x9F\x98\x80";  // U+1F600, the pair D83D DE00
+    const Case cases[] = {
+        {"lower case", {"encode", "--lower", "你好"}, "", "C.UTF-8", "4f60597d\n", 0, ""},
+        {"a separator between groups",
+         {"encode", "--separator=, ", "你好" + pile},
+         "",
+         "C.UTF-8",
+         "4F60, 597D, D83D, DE00\n",
+         0,
+         ""},
+        {"a prefix before each group",
+         {"encode", "--prefix", "\\u", "你好"},
+         "",
+         "C.UTF-8",
+         "\\u4F60\\u597D\n",
+         0,
+         ""},
+        {"as a C array's rows",
+         {"encode", "--lower", "--prefix=0x", "--separator=, ", "--units-per-line=2", "--whole"},
+         "abc",
+         "C.UTF-8",
+         "0x0061, 0x0062\n0x0063\n",
+         0,
+         ""},
+        {"lines of N units, each input line on its own",
+         {"encode", "--units-per-line=3"},
+         "abcdefg\nhi\n",
+         "C.UTF-8",
+         "006100620063\n006400650066\n0067\n00680069\n",
+         0,
+         ""},
+        {"a pair is never cut: it starts the next line",
+         {"encode", "--units-per-line=3"},
+         "ab" + pile + "c" + pile + "\n",
+         "C.UTF-8",
+         "00610062\nD83DDE000063\nD83DDE00\n",
+         0,
+         ""},
+        {"a pair longer than the line goes on one line",
+         {"encode", "--units-per-line=1"},
+         "a" + pile + "b\n",
+         "C.UTF-8",
+         "0061\nD83DDE00\n0062\n",
+         0,
+         ""},
+        {"little-endian hex",
+         {"encode", "--little-endian", "你" + pile},
+         "",
+         "C.UTF-8",
+         "604F3DD800DE\n",
+         0,
+         ""},
+        {"little-endian and a format: the pair found in either order",
+         {"encode", "--little-endian", "--units-per-line=2", "--separator=:"},
+         "a" + pile + "\n",
+         "C.UTF-8",
+         "6100\n3DD8:00DE\n",
+         0,
+         ""},
+        {"little-endian decoding",
+         {"decode", "--little-endian", "604F 3DD800DE"},
+         "",
+         "C.UTF-8",
+         "你" + pile + "\n",
+         0,
+         ""},
+        {"short options",
+         {"decode", "-lw", "-c", "936", "-f-"},
+         "FEFF 4F60\n597D",
+         "C.UTF-8",
+         kGbk,
+         0,
+         ""},
+        {"a short option's value in its word",
+         {"encode", "-c65001", "-r", "a\xFF"},
+         "",
+         "C.UTF-8",
+         "0061FFFD\n",
+         0,
+         "gbhex: replaced 1 character"},
+        {"an encode option for decode",
+         {"decode", "--lower", "0041"},
+         "",
+         "C.UTF-8",
+         "",
+         2,
+         "gbhex: --lower is for encode"},
+        {"a count that is not one",
+         {"encode", "--units-per-line=0", "a"},
+         "",
+         "C.UTF-8",
+         "",
+         2,
+         "invalid count '0' for '--units-per-line'"},
+        {"a short option without its value",
+         {"encode", "-c"},
+         "",
+         "C.UTF-8",
+         "",
+         2,
+         "option requires an argument -- 'c'"},
+    };
+    for (const Case& c : cases)
+        Check(c);
+}
+
+// What encode writes in any format, decode --lenient reads back, with the separators and
+// prefixes that it knows.
+TEST(Gbhex, FormattedHexReadsBack) {
+    const std::string text = "你好, 世界 \xF0\x9F\x98\x80 abc";
+    for (const std::vector<std::string>& format :
+         {std::vector<std::string>{"--prefix=0x", "--separator=, "},
+          {"--lower", "--prefix=\\u"},
+          {"--separator=:", "--units-per-line=4"},
+          {"--little-endian", "--separator=-"}}) {
+        std::vector<std::string> encode = {"encode", "--whole"};
+        encode.insert(encode.end(), format.begin(), format.end());
+        const Result hex = RunGbhex(encode, text);
+        ASSERT_EQ(hex.status, 0) << hex.err;
+        std::vector<std::string> decode = {"decode", "--whole", "--lenient"};
+        if (format.back() == "--separator=-") decode.push_back("--little-endian");
+        const Result back = RunGbhex(decode, hex.out);
+        EXPECT_EQ(back.out, text) << hex.out;
+        EXPECT_EQ(back.status, 0) << back.err;
+    }
+}
