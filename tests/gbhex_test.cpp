@@ -184,7 +184,7 @@ bool MakeLocales() {
         setenv("GBHEX_TEST_LOCPATH", dir.c_str(), 1);
         std::atexit([] {
             const std::string remove = std::string("rm -rf '") + getenv("GBHEX_TEST_LOCPATH") + "'";
-            (void)std::system(remove.c_str());
+            if (std::system(remove.c_str()) != 0) return;
         });
         return true;
     }();
