@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace platform::cp936 {
+namespace BinHexTools::platform::cp936 {
 
 inline constexpr unsigned kFirstLead = 0x81;
 inline constexpr unsigned kLastLead = 0xFE;
@@ -118,4 +118,4 @@ inline unsigned EncodedLength(char16_t unit) {
     return (v < 0x100 || v == kUnmapped) ? 1 : 2;
 }
 
-}  // namespace platform::cp936
+}  // namespace BinHexTools::platform::cp936
