@@ -32,14 +32,19 @@ using BinHexTools::Status;
 
 // Input is read, and handed to the library, in chunks of this size.
 constexpr std::size_t kChunk = 64 << 10;
-// Hex takes at most four bytes for each byte of text (a one-byte character, or a byte
-// replaced by one unit); text takes fewer bytes than its hex.
-constexpr std::size_t kGrowth = 4;
-// Room for what Finish adds, and a line end.
+// Room for a line end.
 constexpr std::size_t kSlack = 64;
-// Output is written once this much has gathered; the buffer never holds more than this
-// and the output of one chunk.
-constexpr std::size_t kOutputCapacity = kChunk + kGrowth * kChunk + kSlack;
+// Output is written once kChunk has gathered; the buffer never holds more than that and the
+// output of one chunk, which hex from text is the most of.
+const std::size_t kOutputCapacity = kChunk + BinHexTools::MostHexOf(kChunk) + kSlack;
+
+// The most that the coder appends for n bytes of input.
+std::size_t MostOf(const HexEncoder&, std::size_t n) {
+    return BinHexTools::MostHexOf(n);
+}
+std::size_t MostOf(const HexDecoder& decoder, std::size_t n) {
+    return BinHexTools::MostTextOf(n, decoder.codePage());
+}
 // How much of the input a message quotes, from the problem on.
 constexpr std::size_t kQuoted = 8;
 
@@ -202,7 +207,7 @@ class Session {
           buffer_(kChunk) {
         if (options.command == Options::Command::Encode && !options.format.Plain()) {
             formatter_.emplace(options.format, options.littleEndian);
-            plain_.reserve(kGrowth * kChunk + kSlack);
+            plain_.reserve(BinHexTools::MostHexOf(kChunk));
         }
     }
 
@@ -360,7 +365,7 @@ class Session {
     Status Write(C& coder, std::string_view text) {
         while (!text.empty()) {
             const std::size_t n = std::min(text.size(), kChunk);
-            out_.MakeRoom(kGrowth * n + kSlack);
+            out_.MakeRoom(MostOf(coder, n) + kSlack);
             recent_ = text;
             recentStart_ = fed_;
             fed_ += n;
@@ -375,7 +380,7 @@ class Session {
 
     template <class C>
     Status Finish(C& coder) {
-        out_.MakeRoom(kSlack);
+        out_.MakeRoom(MostOf(coder, 0) + kSlack);
         const Status status = coder.Finish(Target());
         Format();
         return status;

@@ -143,6 +143,7 @@ class HexEncoder {
 
     // How many characters Unconvertible::Replace has replaced since construction.
     std::uint64_t Replacements() const noexcept { return replacements_; }
+    CodePage codePage() const noexcept { return codePage_; }
 
   private:
     friend struct HexEncoderSteps;
@@ -180,6 +181,7 @@ class HexDecoder {
     void Reset() noexcept;
 
     std::uint64_t Replacements() const noexcept { return replacements_; }
+    CodePage codePage() const noexcept { return codePage_; }
 
   private:
     friend struct HexDecoderSteps;
@@ -210,6 +212,12 @@ class HexDecoder {
     std::uint64_t replacements_ = 0;
     Status status_;
 };
+
+// The most that one Write or Finish appends to out: a HexEncoder's for `textBytes` of text,
+// a HexDecoder's for `hexBytes` of hex, whatever came in the chunks before. To size a buffer
+// that a chunk's output must fit.
+std::size_t MostHexOf(std::size_t textBytes) noexcept;
+std::size_t MostTextOf(std::size_t hexBytes, CodePage codePage) noexcept;
 
 // One whole text at a time: Write and Finish in one call. The result is appended to out.
 Status EncodeHex(std::string_view text, CodePage codePage, std::string& out,

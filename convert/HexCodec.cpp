@@ -34,6 +34,14 @@ const char* Describe(Problem problem) noexcept {
     return "unknown problem";
 }
 
+std::size_t MostHexOf(std::size_t textBytes) noexcept {
+    return MostHexOfText(textBytes);
+}
+
+std::size_t MostTextOf(std::size_t hexBytes, CodePage codePage) noexcept {
+    return codePage == CodePage::Gbk ? MostGbkOfHex(hexBytes) : MostUtf8OfHex(hexBytes);
+}
+
 // --- Whole texts ------------------------------------------------------------------------------
 
 namespace {

@@ -24,16 +24,17 @@ inline std::size_t MostHexOfText(std::size_t n) {
                : std::numeric_limits<std::size_t>::max();
 }
 
-// The most UTF-8 that n characters of hex give: three bytes a group of four; six for one
-// character that a unit before them began (a surrogate half waiting, which becomes U+FFFD,
-// and the unit that follows); and 16 bytes so that the block reader, which may write that
-// far past its text, takes every group.
+// The most UTF-8 that n characters of hex give: three bytes a group of four; seven for what
+// characters before them began and these end (a high surrogate waiting, which becomes
+// U+FFFD, and a code point of four bytes); and 16 bytes so that the block reader, which may
+// write that far past its text, takes every group.
 inline std::size_t MostUtf8OfHex(std::size_t n) {
-    return n / 4 * 3 + 6 + 16;
+    return n / 4 * 3 + 7 + 16;
 }
 
-// The most code page 936 text that n characters of hex give: two bytes a group of four, and
-// two for a group that characters before them began.
+// The most code page 936 text that n characters of hex give: two bytes a group of four
+// (a code point of two units is unmappable, or two '?'), and two for a group that
+// characters before them began.
 inline std::size_t MostGbkOfHex(std::size_t n) {
     return n / 2 + 2;
 }

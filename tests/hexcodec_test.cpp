@@ -730,3 +730,54 @@ TEST(Describe, NamesEveryProblem) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each call's output, against the most that the library says a call appends.
+TEST(Bounds, NoCallAppendsMoreThanItsMost) {
+    std::mt19937 rng(31);
+    const std::vector<std::string> hexTokens = {"\\uD83D", "U+1F600", "\\U0010FFFF", "0x4F60",
+                                                "4F 60",   "D83D",    "DE00",        "0041",
+                                                "FEFF",    "U+0041",  ",",           "4F"};
+    const std::vector<std::string> textTokens = {"a",        "\xE4\xBD\xA0", "\xF0\x9F\x98\x80",
+                                                 "\xC4\xE3", "\x81",         "\xFF"};
+    int stopped = 0;  // rounds that a lone "4F" stops early
+    for (int round = 0; round < 300; ++round) {
+        std::string hex, text;
+        for (int i = 0; i < 40; ++i) {
+            hex += hexTokens[rng() % hexTokens.size()] + " ";
+            text += textTokens[rng() % textTokens.size()];
+        }
+        for (const CodePage cp : {kGbk, kUtf8}) {
+            BinHexTools::HexDecoder decoder(cp, kLenient, kReplace);
+            BinHexTools::HexEncoder encoder(cp, kReplace);
+            std::string out;
+            for (std::size_t at = 0; at < hex.size();) {
+                const std::size_t n = std::min<std::size_t>(1 + rng() % 9, hex.size() - at);
+                const std::size_t had = out.size();
+                if (!decoder.Write(std::string_view(hex).substr(at, n), out).ok()) {
+                    ++stopped;
+                    break;
+                }
+                ASSERT_LE(out.size() - had, BinHexTools::MostTextOf(n, cp)) << hex;
+                at += n;
+            }
+            const std::size_t had = out.size();
+            decoder.Finish(out);
+            ASSERT_LE(out.size() - had, BinHexTools::MostTextOf(0, cp));
+            for (std::size_t at = 0; at < text.size();) {
+                const std::size_t n = std::min<std::size_t>(1 + rng() % 9, text.size() - at);
+                const std::size_t before = out.size();
+                ASSERT_TRUE(encoder.Write(std::string_view(text).substr(at, n), out).ok());
+                ASSERT_LE(out.size() - before, BinHexTools::MostHexOf(n));
+                at += n;
+            }
+            const std::size_t before = out.size();
+            ASSERT_TRUE(encoder.Finish(out).ok());
+            ASSERT_LE(out.size() - before, BinHexTools::MostHexOf(0));
+        }
+    }
+    EXPECT_LT(stopped, 600);  // some rounds run to the end
+}
+
+}  // namespace
