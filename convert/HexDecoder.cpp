@@ -79,15 +79,8 @@ struct HexDecoderSteps {
         char* o = sink.Room();
         if (exact != nullptr) {
             const std::uint16_t v = exact[unit];
-            if (v < 0x100) {
-                *o = static_cast<char>(v);
-                sink.Advance(o + 1);
-                return true;
-            }
             if (v != cp936::kUnmapped) {
-                o[0] = static_cast<char>(v >> 8);
-                o[1] = static_cast<char>(v & 0xFF);
-                sink.Advance(o + 2);
+                sink.Advance(cp936::PutEntryBytes(v, o));
                 return true;
             }
             if (!Replacing()) return Fail(Problem::Unmappable, start);
