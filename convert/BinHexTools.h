@@ -189,8 +189,7 @@ class HexDecoder {
     CodePage codePage_;
     HexSyntax syntax_;
     Unconvertible unconvertible_;
-    ByteOrder byteOrder_;  // as constructed; order_ is the one in force
-    ByteOrder order_;
+    ByteOrder byteOrder_;
     // The group being read: its digits so far and their value, where it started (at its
     // prefix, if any), what prefix it had, where its current byte started, and whether a
     // separator stood between its bytes.
@@ -200,8 +199,9 @@ class HexDecoder {
     std::uint64_t byteStart_ = 0;
     unsigned char form_ = 0;
     bool split_ = false;
-    // Lenient reading: a byte that may begin a prefix ('0', '\' or 'U'), and where; how far
-    // the start of the input, with its byte-order marks, has been read.
+    // Lenient reading: a byte that may begin a prefix ('0', '\' or 'U'), and where. How far
+    // the start of the input, with its byte-order marks, has been read, and then the byte
+    // order in force.
     unsigned char held_ = 0;
     std::uint64_t heldAt_ = 0;
     unsigned char start_ = 0;

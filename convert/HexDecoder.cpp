@@ -27,12 +27,14 @@ enum Form : unsigned char {
     kUPlus,        // "U+": a code point of four to six digits
 };
 
-// How far the start of a lenient input has been read.
+// How far the start of the input has been read, and then the byte order of what follows. In
+// the groups syntax the input starts as text.
 enum Start : unsigned char {
-    kNothingYet,  // no group yet: a byte-order mark may come
-    kAfterEF,     // EF BB BF begun, at the input's first byte
+    kNothingYet,  // lenient: no group yet, so a byte-order mark may come
+    kAfterEF,     // lenient: EF BB BF begun, at the input's first byte
     kAfterEFBB,
-    kStarted,  // a group came: what follows is text
+    kBigEndian,  // text, big-endian: what the block readers take
+    kLittleEndian,
 };
 
 bool IsLenientSeparator(Byte c) {
@@ -74,15 +76,23 @@ struct HexDecoderSteps {
         return at;
     }
 
-    // A unit to the output. Returns false when it stops the conversion.
-    bool Unit(char16_t unit, std::uint64_t start) {
-        char* o = sink.Room();
+    // A unit to the output. Returns false when it stops the conversion. The usual case, a
+    // unit of code page 936, is inlined into the group loops; the rest is not.
+    [[gnu::always_inline]] bool Unit(char16_t unit, std::uint64_t start) {
         if (exact != nullptr) {
             const std::uint16_t v = exact[unit];
             if (v != cp936::kUnmapped) {
+                char* o = sink.Room();
                 sink.Advance(cp936::PutEntryBytes(v, o));
                 return true;
             }
+        }
+        return OtherUnit(unit, start);
+    }
+
+    bool OtherUnit(char16_t unit, std::uint64_t start) {
+        char* o = sink.Room();
+        if (exact != nullptr) {
             if (!Replacing()) return Fail(Problem::Unmappable, start);
             ++d.replacements_;
             sink.Advance(cp936::PutBytes(unit, o));
@@ -120,26 +130,36 @@ struct HexDecoderSteps {
 
     // A unit written as four hex digits, in the byte order in force. In the lenient syntax a
     // first one may be a byte-order mark, which sets the order for the rest.
-    bool Digits(unsigned raw, std::uint64_t start) {
-        if (Lenient() && d.start_ != kStarted) {
-            d.start_ = kStarted;
+    [[gnu::always_inline]] bool Digits(unsigned raw, std::uint64_t start) {
+        if (d.start_ == kBigEndian) return Unit(static_cast<char16_t>(raw), start);
+        if (d.start_ != kLittleEndian) {
             if (raw == 0xFEFF || raw == 0xFFFE) {
-                d.order_ = raw == 0xFEFF ? ByteOrder::BigEndian : ByteOrder::LittleEndian;
+                d.start_ = raw == 0xFEFF ? kBigEndian : kLittleEndian;
                 return true;
             }
+            Started();
+            if (d.start_ == kBigEndian) return Unit(static_cast<char16_t>(raw), start);
         }
-        return Unit(d.order_ == ByteOrder::LittleEndian ? Swapped(raw) : char16_t(raw), start);
+        return Unit(Swapped(raw), start);
+    }
+
+    // Text has started, in the byte order asked for unless a mark said otherwise.
+    void Started() {
+        if (d.start_ != kBigEndian && d.start_ != kLittleEndian) d.start_ = StartOf(d.byteOrder_);
+    }
+    static Start StartOf(ByteOrder order) {
+        return order == ByteOrder::LittleEndian ? kLittleEndian : kBigEndian;
     }
 
     // A unit after "\u", which names the unit itself, whatever the byte order.
     bool Escaped(unsigned unit, std::uint64_t start) {
-        d.start_ = kStarted;
+        Started();
         return Unit(static_cast<char16_t>(unit), start);
     }
 
     // A code point after "U+" or "\U": a scalar value gives its one or two units.
     bool CodePoint(std::uint32_t cp, std::uint64_t start) {
-        d.start_ = kStarted;
+        Started();
         if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
             return Fail(Problem::InvalidCodePoint, start);
         char16_t units[2];
@@ -308,9 +328,7 @@ struct HexDecoderSteps {
     const gbk::Path path = gbk::BestPath();
 
     // The block decoders read big-endian groups that are text from the first.
-    bool BlocksRead() const {
-        return d.order_ == ByteOrder::BigEndian && (!Lenient() || d.start_ == kStarted);
-    }
+    bool BlocksRead() const { return d.start_ == kBigEndian; }
 
     // UTF-8, with no high surrogate waiting: whole groups from p while they are hex digits of
     // units that are not surrogate halves, or of surrogate pairs, up to stop. Each group is a
@@ -389,14 +407,14 @@ struct HexDecoderSteps {
 
     bool Run(const Byte* p, const Byte* end) {
         while (p < end) {
-            if (d.digits_ == 0 && d.form_ == kPlain && d.held_ == 0 &&
-                (d.start_ == kNothingYet || d.start_ == kStarted)) {
+            if (d.digits_ == 0 && d.form_ == kPlain && d.held_ == 0 && d.start_ != kAfterEF &&
+                d.start_ != kAfterEFBB) {
                 // Whole groups, the usual case, without the byte-by-byte states. Code page
                 // 936: bulkAfter groups one at a time, then what follows them in bulk, and
                 // again.
                 for (;;) {
                     const bool bulk =
-                        exact != nullptr && d.order_ == ByteOrder::BigEndian &&
+                        exact != nullptr && d.start_ == kBigEndian &&
                         static_cast<std::size_t>(end - p) > 4 * (bulkAfter + kBulkLate);
                     std::size_t left = bulk ? bulkAfter : SIZE_MAX;
                     if (!Groups(p, end, left)) return false;
@@ -426,16 +444,11 @@ struct HexDecoderSteps {
 
 HexDecoder::HexDecoder(CodePage codePage, HexSyntax syntax, Unconvertible unconvertible,
                        ByteOrder byteOrder) noexcept
-    : codePage_(codePage),
-      syntax_(syntax),
-      unconvertible_(unconvertible),
-      byteOrder_(byteOrder),
-      order_(byteOrder) {
+    : codePage_(codePage), syntax_(syntax), unconvertible_(unconvertible), byteOrder_(byteOrder) {
     Reset();
 }
 
 void HexDecoder::Reset() noexcept {
-    order_ = byteOrder_;
     digits_ = 0;
     value_ = 0;
     groupStart_ = 0;
@@ -444,7 +457,7 @@ void HexDecoder::Reset() noexcept {
     split_ = false;
     held_ = 0;
     heldAt_ = 0;
-    start_ = kNothingYet;
+    start_ = syntax_ == HexSyntax::Lenient ? kNothingYet : HexDecoderSteps::StartOf(byteOrder_);
     high_ = 0;
     highStart_ = 0;
     offset_ = 0;
@@ -474,6 +487,11 @@ Status HexDecoder::Write(std::string_view hex, std::string& out) noexcept {
 
 Status HexDecoder::Finish(std::string& out) noexcept {
     if (!status_.ok()) return status_;
+    // Nothing begun, as at the end of most lines: nothing to write.
+    if (HexDecoderSteps::Resume(*this) == offset_) {
+        Reset();
+        return {};
+    }
     OrOutOfMemory(status_, out, HexDecoderSteps::Resume(*this), [&] {
         Sink sink(out);
         HexDecoderSteps{*this, nullptr, sink}.Finish();
