@@ -8,7 +8,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cmake -S "$source" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBINHEX_WERROR=ON \
   -DBUILD_SHARED_LIBS=ON -DBINHEX_BUILD_UI=OFF -DBINHEX_BUILD_TESTS=OFF > /dev/null
-cmake --build "$work/build" -j 3 > /dev/null
+cmake --build "$work/build" -j 3 > "$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
 major=$(sed -n 's/^project(BinHexTools VERSION \([0-9]*\)\..*/\1/p' "$source/CMakeLists.txt")
 lib=$(ls "$work"/build/libbinhextools.so.*.*)
 [ "$(readelf -d "$lib" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')" = "libbinhextools.so.$major" ]
@@ -19,9 +19,9 @@ readelf -d "$work/build/cli/gbhex" | grep -q "(NEEDED).*\[libbinhextools.so.$maj
 # the code-page layer) nor of the standard library's templates.
 nm -D --defined-only -C "$lib" | awk '$2 ~ /^[TWVDBR]$/ {$1 = $2 = ""; print substr($0, 3)}' \
   | grep -v '^BINHEXTOOLS_1$' > "$work/exported"
-bad=$(grep -Ev '^BinHexTools::(StrToUnicodeHex|UnicodeHexToStr|Describe|EncodeHex|DecodeHex|HexEncoder::|HexDecoder::)' "$work/exported" || true)
+bad=$(grep -Ev '^BinHexTools::(StrToUnicodeHex|UnicodeHexToStr|Describe|EncodeHex|DecodeHex|MostHexOf|MostTextOf|HexEncoder::|HexDecoder::)' "$work/exported" || true)
 [ -z "$bad" ] || { echo "exported beyond the public API:"; echo "$bad"; exit 1; }
-for name in StrToUnicodeHex UnicodeHexToStr Describe EncodeHex DecodeHex 'HexEncoder::Write' \
+for name in StrToUnicodeHex UnicodeHexToStr Describe EncodeHex DecodeHex MostHexOf MostTextOf 'HexEncoder::Write' \
     'HexDecoder::Finish' 'HexDecoder::Reset'; do
   grep -q "^BinHexTools::$name" "$work/exported" || { echo "not exported: $name"; exit 1; }
 done
