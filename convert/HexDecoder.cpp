@@ -27,6 +27,33 @@ enum Form : unsigned char {
     kUPlus,        // "U+": a code point of four to six digits
 };
 
+// What each form of group takes: its digits, and whether it ends by itself after the most of
+// them or at the first byte that is not a digit (so that more digits are an error); what its
+// digits name; and the problem of a group with too few or too many.
+struct FormRule {
+    unsigned char minDigits, maxDigits;
+    bool endsAtMost;
+    enum Names : unsigned char { kOrderedUnit, kUnitAsIs, kCodePoint } names;
+    Problem problem;
+};
+constexpr FormRule kRules[] = {
+    {4, 4, true, FormRule::kOrderedUnit, Problem::IncompleteGroup},   // kPlain
+    {4, 4, false, FormRule::kOrderedUnit, Problem::IncompleteGroup},  // kHexPrefix
+    {4, 4, true, FormRule::kUnitAsIs, Problem::IncompleteGroup},      // kUnitEscape
+    {8, 8, true, FormRule::kCodePoint, Problem::InvalidCodePoint},    // kPointEscape
+    {4, 6, false, FormRule::kCodePoint, Problem::InvalidCodePoint},   // kUPlus
+};
+// The digits of a unit's byte, which separators may stand between in the lenient syntax.
+constexpr unsigned kByteDigits = 2;
+
+// The prefix that two bytes make, or kPlain.
+Form PrefixOf(Byte first, Byte second) {
+    if (first == '0' && (second | 0x20) == 'x') return kHexPrefix;
+    if (first == '\\') return second == 'u' ? kUnitEscape : second == 'U' ? kPointEscape : kPlain;
+    if ((first | 0x20) == 'u' && second == '+') return kUPlus;
+    return kPlain;
+}
+
 // How far the start of the input has been read, and then the byte order of what follows. In
 // the groups syntax the input starts as text.
 enum Start : unsigned char {
@@ -184,51 +211,42 @@ struct HexDecoderSteps {
     // cut short starts.
     std::uint64_t ShortAt() const { return d.split_ ? d.byteStart_ : d.groupStart_; }
 
-    bool Digit(unsigned value, std::uint64_t at) {
-        if (d.digits_ == 0 && d.form_ == kPlain) d.groupStart_ = at;
-        if (d.digits_ % 2 == 0) d.byteStart_ = at;
-        d.value_ = d.value_ << 4 | value;
-        ++d.digits_;
-        const std::uint32_t v = d.value_;
-        const std::uint64_t start = d.groupStart_;
-        switch (d.form_) {
-            case kPlain:
-                if (d.digits_ < 4) return true;
-                EndGroup();
-                return Digits(v, start);
-            case kUnitEscape:
-                if (d.digits_ < 4) return true;
-                EndGroup();
-                return Escaped(v, start);
-            case kPointEscape:
-                if (d.digits_ < 8) return true;
-                EndGroup();
-                return CodePoint(v, start);
-            default:  // "0x" and "U+" end at the first byte that is not a digit
-                return true;
+    // The group's value, as what its form names.
+    bool Emit(Form form, std::uint32_t value, std::uint64_t start) {
+        switch (kRules[form].names) {
+            case FormRule::kOrderedUnit:
+                return Digits(value, start);
+            case FormRule::kUnitAsIs:
+                return Escaped(value, start);
+            case FormRule::kCodePoint:
+                break;
         }
+        return CodePoint(value, start);
     }
 
-    // A group with a prefix, ended by a byte that is not a hex digit or by the input's end.
+    bool Digit(unsigned value, std::uint64_t at) {
+        if (d.digits_ == 0 && d.form_ == kPlain) d.groupStart_ = at;
+        if (d.digits_ % kByteDigits == 0) d.byteStart_ = at;
+        d.value_ = d.value_ << 4 | value;
+        const FormRule& rule = kRules[d.form_];
+        if (++d.digits_ < rule.maxDigits || !rule.endsAtMost) return true;
+        const std::uint32_t v = d.value_;
+        const std::uint64_t start = d.groupStart_;
+        const Form form = static_cast<Form>(d.form_);
+        EndGroup();
+        return Emit(form, v, start);
+    }
+
+    // A group with a prefix that does not end by itself, ended by a byte that is not a hex
+    // digit or by the input's end; or one that does, cut short.
     bool EndPrefixed() {
         const std::uint32_t v = d.value_;
         const std::uint64_t start = d.groupStart_;
         const unsigned digits = d.digits_;
         const Form form = static_cast<Form>(d.form_);
         EndGroup();
-        switch (form) {
-            case kHexPrefix:
-                return digits == 4 ? Digits(v, start) : Fail(Problem::IncompleteGroup, start);
-            case kUnitEscape:  // four digits end it themselves
-                return Fail(Problem::IncompleteGroup, start);
-            case kPointEscape:
-                return Fail(Problem::InvalidCodePoint, start);
-            case kUPlus:
-                return digits >= 4 ? CodePoint(v, start) : Fail(Problem::InvalidCodePoint, start);
-            case kPlain:
-                break;
-        }
-        return true;
+        if (digits < kRules[form].minDigits) return Fail(kRules[form].problem, start);
+        return Emit(form, v, start);
     }
 
     void Hold(Byte c, std::uint64_t at) {
@@ -236,20 +254,10 @@ struct HexDecoderSteps {
         d.heldAt_ = at;
     }
 
-    // Whether the held byte and c make a prefix: "0x", "\u", "\U" or "U+".
-    bool MakesPrefix(Byte c) const {
-        return d.held_ == '0'    ? (c | 0x20) == 'x'
-               : d.held_ == '\\' ? c == 'u' || c == 'U'
-                                 : c == '+';
-    }
-    bool Prefix(Byte c) {
-        const Byte held = d.held_;
+    bool Prefix(Form form) {
         d.held_ = 0;
         if (d.digits_ != 0 || d.form_ != kPlain) return Fail(Problem::MisplacedPrefix, d.heldAt_);
-        NewGroup(held == '0'    ? kHexPrefix
-                 : held == '\\' ? (c == 'u' ? kUnitEscape : kPointEscape)
-                                : kUPlus,
-                 d.heldAt_);
+        NewGroup(form, d.heldAt_);
         return true;
     }
     // A held byte that begins no prefix: a '0' is a digit after all, the others not hex.
@@ -281,29 +289,27 @@ struct HexDecoderSteps {
             return true;
         }
         if (d.held_ != 0) {
-            if (MakesPrefix(c)) return Prefix(c);
+            if (const Form form = PrefixOf(d.held_, c); form != kPlain) return Prefix(form);
             if (!Unheld()) return false;  // then c as itself
         }
         const int value = kValues.value[c];
         if (value >= 0) {
-            if (d.form_ == kHexPrefix && d.digits_ == 4)
-                return Fail(Problem::IncompleteGroup, d.groupStart_);
-            if (d.form_ == kUPlus && d.digits_ == 6)
-                return Fail(Problem::InvalidCodePoint, d.groupStart_);
-            if (c == '0' && d.digits_ % 2 == 0) {
+            const FormRule& rule = kRules[d.form_];
+            if (d.digits_ == rule.maxDigits) return Fail(rule.problem, d.groupStart_);
+            if (c == '0' && d.digits_ % kByteDigits == 0) {
                 Hold(c, at);
                 return true;
             }
             return Digit(unsigned(value), at);
         }
         if (d.form_ != kPlain && !EndPrefixed()) return false;
-        if (c == '\\' || c == 'U' || c == 'u') {
-            Hold(c == '\\' ? '\\' : 'U', at);
+        if (c == '\\' || (c | 0x20) == 'u') {
+            Hold(c, at);
             return true;
         }
         if (Separates(c)) {
             if (d.digits_ == 0) return true;
-            if (d.digits_ == 2) {  // between the bytes of a unit
+            if (d.digits_ == kByteDigits) {  // between the bytes of a unit
                 d.split_ = true;
                 return true;
             }
@@ -365,23 +371,20 @@ struct HexDecoderSteps {
             }
             if (end - p < 4) break;
             if (Lenient() && end - p >= 5) {
-                // "0x4F60" and a byte that is not a digit after it; "\u4F60"; "4F 60".
-                if (end - p >= 7 && p[0] == '0' && (p[1] | 0x20) == 'x') {
-                    const int unit = StrictGroup(p + 2);
-                    if (unit < 0 || kValues.value[p[6]] >= 0) break;
-                    if (!Digits(unsigned(unit), At(p))) return false;
+                // A prefix and four digits, "0x4F60" or "\u4F60", as the steps' rules take
+                // them: where the group does not end by itself, a byte that is not a digit
+                // must follow it. The longer forms go byte by byte.
+                if (const Form form = PrefixOf(p[0], p[1]); form != kPlain) {
+                    const FormRule& rule = kRules[form];
+                    if (rule.maxDigits != 4 || end - p < 7) break;
+                    const int value = StrictGroup(p + 2);
+                    if (value < 0 || (!rule.endsAtMost && kValues.value[p[6]] >= 0)) break;
+                    if (!Emit(form, unsigned(value), At(p))) return false;
                     p += 6;
                     --left;
                     continue;
                 }
-                if (end - p >= 6 && p[0] == '\\' && p[1] == 'u') {
-                    const int unit = StrictGroup(p + 2);
-                    if (unit < 0) break;
-                    if (!Escaped(unsigned(unit), At(p))) return false;
-                    p += 6;
-                    --left;
-                    continue;
-                }
+                // A unit written byte by byte: "4F 60".
                 const Byte digits[4] = {p[0], p[1], p[3], p[4]};
                 const int unit = StrictGroup(digits);
                 if (unit >= 0 && Separates(p[2])) {
