@@ -12,8 +12,8 @@
 //   chunks, with memory that does not grow with it.
 //
 // Nothing here throws: a result that cannot grow is Problem::OutOfMemory (or, for the
-// window's functions, an empty result). Each call takes less than 16 KiB of stack, for a
-// buffer of 8 KiB that output gathers in. Different objects may be used from different
+// window's functions, an empty result). Each call takes less than 32 KiB of stack, most of
+// it for buffers of 8 KiB that output gathers in. Different objects may be used from different
 // threads at once; one object from one thread at a time.
 //
 // C++17. Everything is in namespace BinHexTools; no macros.

@@ -476,13 +476,9 @@ Status HexDecoder::Write(std::string_view hex, std::string& out) noexcept {
         const auto run = [&](Sink& sink) {
             HexDecoderSteps{*this, p, sink}.Run(p, p + hex.size());
         };
-        if (codePage_ == CodePage::Utf8) {
-            WriteInRoom(out, MostUtf8OfHex(hex.size()), run);
-        } else {
-            Sink sink(out);
-            run(sink);
-            sink.Flush();
-        }
+        // Code page 936's text is never written in the room, which its block decoder appends
+        // to the result itself. One call, so that the frame holds one sink's buffer.
+        WriteInRoom(out, codePage_ == CodePage::Utf8 ? MostUtf8OfHex(hex.size()) : 0, run);
     });
     offset_ += hex.size();
     return status_;
