@@ -225,10 +225,11 @@ struct HexDecoderSteps {
     }
 
     bool Digit(unsigned value, std::uint64_t at) {
+        const FormRule& rule = kRules[d.form_];
+        if (d.digits_ == rule.maxDigits) return Fail(rule.problem, d.groupStart_);  // too many
         if (d.digits_ == 0 && d.form_ == kPlain) d.groupStart_ = at;
         if (d.digits_ % kByteDigits == 0) d.byteStart_ = at;
         d.value_ = d.value_ << 4 | value;
-        const FormRule& rule = kRules[d.form_];
         if (++d.digits_ < rule.maxDigits || !rule.endsAtMost) return true;
         const std::uint32_t v = d.value_;
         const std::uint64_t start = d.groupStart_;
@@ -254,8 +255,12 @@ struct HexDecoderSteps {
         d.heldAt_ = at;
     }
 
+    // A prefix begins a group: after one that ends at the first byte that is not a digit and
+    // has its fewest digits, which it ends ("U+597D0x4F60"), or where no group is begun.
     bool Prefix(Form form) {
         d.held_ = 0;
+        const FormRule& open = kRules[d.form_];
+        if (!open.endsAtMost && d.digits_ >= open.minDigits && !EndPrefixed()) return false;
         if (d.digits_ != 0 || d.form_ != kPlain) return Fail(Problem::MisplacedPrefix, d.heldAt_);
         NewGroup(form, d.heldAt_);
         return true;
@@ -294,8 +299,6 @@ struct HexDecoderSteps {
         }
         const int value = kValues.value[c];
         if (value >= 0) {
-            const FormRule& rule = kRules[d.form_];
-            if (d.digits_ == rule.maxDigits) return Fail(rule.problem, d.groupStart_);
             if (c == '0' && d.digits_ % kByteDigits == 0) {
                 Hold(c, at);
                 return true;

@@ -210,6 +210,13 @@ TEST(HexDecoder, Cases) {
         {"0x4F", kUtf8, kLenient, Bad("", Problem::IncompleteGroup, 0)},
         {"0x4F, 0x60", kUtf8, kLenient, Bad("", Problem::IncompleteGroup, 0)},
         {"0x0x4F60", kGbk, kLenient, Bad("", Problem::MisplacedPrefix, 2)},
+        // A group that ends at the first byte that is not a digit ends at a prefix too.
+        {"U+597D0x4F60", kGbk, kLenient, Ok(hao + ni)},
+        {"0x597D0x4F60", kGbk, kLenient, Ok(hao + ni)},
+        {"U+597D\\u4F60", kGbk, kLenient, Ok(hao + ni)},
+        {"0x597D0", kGbk, kLenient, Bad("", Problem::IncompleteGroup, 0)},
+        {"U+41U+4F60", kGbk, kLenient, Bad("", Problem::InvalidCodePoint, 0)},
+        {"U+1F6000x41", kUtf8, kLenient, Bad("", Problem::InvalidCodePoint, 0)},
         {"\\u0x4F60", kGbk, kLenient, Bad("", Problem::MisplacedPrefix, 2)},
         {"U+\\u4F60", kGbk, kLenient, Bad("", Problem::InvalidCodePoint, 0)},
         {"4F0x60", kGbk, kLenient, Bad("", Problem::MisplacedPrefix, 2)},
