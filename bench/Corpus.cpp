@@ -29,7 +29,7 @@ void AddHanzi(std::string& s, std::mt19937& rng) {
     for (;;) {
         const unsigned lead = 0xB0 + rng() % (0xF7 - 0xB0 + 1);
         const unsigned trail = 0xA1 + rng() % (0xFE - 0xA1 + 1);
-        const char16_t unit = platform::cp936::PairToUnit(lead, trail);
+        const char16_t unit = BinHexTools::platform::cp936::PairToUnit(lead, trail);
         if (unit >= 0x4E00 && unit <= 0x9FFF) {
             s += static_cast<char>(lead);
             s += static_cast<char>(trail);
@@ -69,7 +69,7 @@ std::size_t BoundaryAtOrAfter(const std::string& text, std::size_t at) {
     std::size_t i = 0;
     while (i < at && i < text.size()) {
         char16_t unit;
-        i += platform::cp936::DecodeOne(p + i, end, unit);
+        i += BinHexTools::platform::cp936::DecodeOne(p + i, end, unit);
     }
     return i;
 }

@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "HexFormatter.h"
 #include "Io.h"
 #include "Options.h"
 #include "convert/BinHexTools.h"
@@ -29,14 +30,19 @@ using BinHexTools::Status;
 
 // Input is read, and handed to the library, in chunks of this size.
 constexpr std::size_t kChunk = 64 << 10;
-// Hex takes at most four bytes for each byte of text (a one-byte character, or a byte
-// replaced by one unit); text takes fewer bytes than its hex.
-constexpr std::size_t kGrowth = 4;
-// Room for what Finish adds, and a line end.
+// Room for a line end.
 constexpr std::size_t kSlack = 64;
-// Output is written once this much has gathered; the buffer never holds more than this
-// and the output of one chunk.
-constexpr std::size_t kOutputCapacity = kChunk + kGrowth * kChunk + kSlack;
+// Output is written once kChunk has gathered; the buffer never holds more than that and the
+// output of one chunk, which hex from text is the most of.
+const std::size_t kOutputCapacity = kChunk + BinHexTools::MostHexOf(kChunk) + kSlack;
+
+// The most that the coder appends for n bytes of input.
+std::size_t MostOf(const HexEncoder&, std::size_t n) {
+    return BinHexTools::MostHexOf(n);
+}
+std::size_t MostOf(const HexDecoder& decoder, std::size_t n) {
+    return BinHexTools::MostTextOf(n, decoder.codePage());
+}
 // How much of the input a message quotes, from the problem on.
 constexpr std::size_t kQuoted = 8;
 
@@ -57,34 +63,44 @@ constexpr char kHelp[] =
     "(counted from 1); what was converted before it is written. A zero byte is a\n"
     "character like any other: 0000.\n"
     "\n"
-    "      --codepage=CP   the text's code page: 936 (gbk) or 65001 (utf-8); by\n"
-    "                        default the locale's, and UTF-8 in the C locale\n"
-    "                        (Windows: the ANSI code page, for pipes and files)\n"
-    "      --file=FILE     read FILE (- for standard input); may be given again\n"
-    "      --whole         take each input whole instead of line by line: encode\n"
-    "                        writes one line of hex for it, its line ends encoded;\n"
-    "                        decode skips line ends as white space and adds none.\n"
-    "                        Not with TEXT or HEX arguments\n"
-    "      --lenient       decode: also skip , : ; - and the prefixes 0x \\u U+\n"
-    "                        between groups and a byte-order mark at the start, and\n"
-    "                        read hex written byte by byte (4F 60 59 7D) big-endian\n"
-    "      --replace       replace what cannot be converted exactly ('?' or a\n"
-    "                        look-alike in GBK, U+FFFD in UTF-8), and say how many\n"
-    "                        on standard error\n"
-    "      --strict        stop at what cannot be converted exactly (the default)\n"
-    "  -h, --help          show this help and exit\n"
-    "  -V, --version       show the version and exit\n"
+    "  -c, --codepage=CP        the text's code page: 936 (gbk) or 65001 (utf-8);\n"
+    "                             by default the locale's, and UTF-8 in the C locale\n"
+    "                             (Windows: the ANSI code page, for pipes and files)\n"
+    "  -f, --file=FILE          read FILE (- for standard input); may be given again\n"
+    "  -w, --whole              take each input whole instead of line by line: encode\n"
+    "                             writes one line of hex for it, its line ends\n"
+    "                             encoded; decode skips line ends as white space and\n"
+    "                             adds none. Not with TEXT or HEX arguments\n"
+    "  -l, --lenient            decode: also skip , : ; - between groups and a\n"
+    "                             byte-order mark at the start (FFFE: little-endian),\n"
+    "                             read 0x and \\u before a group, U+ and 4 to 6 digits\n"
+    "                             or \\U and 8 as a code point, and hex written byte\n"
+    "                             by byte (4F 60 59 7D)\n"
+    "  -r, --replace            replace what cannot be converted exactly ('?' or a\n"
+    "                             look-alike in GBK, U+FFFD in UTF-8), and say how\n"
+    "                             many on standard error\n"
+    "      --strict             stop at what cannot be converted exactly (the default)\n"
+    "      --lower              encode: lower-case hex digits\n"
+    "      --separator=S        encode: S between the groups of a line\n"
+    "      --prefix=P           encode: P before each group (0x, \\u)\n"
+    "      --units-per-line=N   encode: a line end after every N units, never inside\n"
+    "                             a surrogate pair (70 for an SMS, 67 concatenated)\n"
+    "      --little-endian      hex with each unit's low byte first (604F for 4F60)\n"
+    "  -h, --help               show this help and exit\n"
+    "  -V, --version            show the version and exit\n"
     "\n"
     "Examples:\n"
     "  gbhex encode '你好，世界'             4F60597DFF0C4E16754C\n"
     "  gbhex decode 4F60597D                 你好\n"
     "  gbhex decode --lenient '4F 60 59 7D'  你好\n"
+    "  gbhex encode --prefix='\\u' 你好       \\u4F60\\u597D\n"
     "  gbhex encode --whole --file=sms.txt   one line of hex for the whole file\n"
     "  iconv -t UTF-16BE notes.txt | xxd -p | gbhex decode --whole\n"
     "\n"
     "Exit status: 0 if all went well, 1 for input that is not hex or cannot be\n"
     "converted exactly, 2 for a usage error, a file that cannot be read or written,\n"
-    "or too little memory.\n";
+    "or too little memory. A file that cannot be opened is skipped, and the status is\n"
+    "2 at the end.\n";
 
 constexpr char kVersion[] = "gbhex " GBHEX_VERSION "\n";
 
@@ -96,6 +112,18 @@ struct Stop {
 
 std::string ErrorText(int error) {
     return std::strerror(error);
+}
+
+// Every message gbhex writes: its name, the message, a line end, in one write where memory
+// allows.
+void Report(int fd, std::string_view message) noexcept {
+    try {
+        WriteMessage(fd, "gbhex: " + std::string(message) + "\n");
+    } catch (const std::bad_alloc&) {
+        WriteMessage(fd, "gbhex: ");
+        WriteMessage(fd, message);
+        WriteMessage(fd, "\n");
+    }
 }
 
 // Where the lines of a whole input start, for the last few lines read, so that a problem's
@@ -177,7 +205,12 @@ class Session {
           codePage_(codePages.output),
           coder_(MakeCoder(options, codePage_)),
           out_(fds.out, kOutputCapacity),
-          buffer_(kChunk) {}
+          buffer_(kChunk) {
+        if (options.command == Options::Command::Encode && !options.format.Plain()) {
+            formatter_.emplace(options.format, options.littleEndian);
+            plain_.reserve(BinHexTools::MostHexOf(kChunk));
+        }
+    }
 
     // Converts one source; `argument` counts the TEXT arguments so far. Throws Stop and
     // WriteError.
@@ -190,8 +223,7 @@ class Session {
         }
         std::visit(
             [&](auto& coder) {
-                coder.Reset();
-                fed_ = 0;
+                Restart(coder);
                 switch (source.kind) {
                     case Source::Kind::Text:
                         Text(coder, source.value, argument);
@@ -200,12 +232,17 @@ class Session {
                         Stream(coder, fds_.in, "standard input", "");
                         break;
                     case Source::Kind::File: {
+                        // A file that cannot be opened is skipped, as cat skips it: the
+                        // others are still converted, and the exit status says so.
                         const std::string name = Escaped(source.value);
                         std::optional<InputFile> file;
                         try {
                             file.emplace(source.value);
                         } catch (const ReadError& e) {
-                            throw Stop{kTrouble, name + ": " + ErrorText(e.error)};
+                            out_.Flush();
+                            Report(fds_.err, name + ": " + ErrorText(e.error));
+                            skipped_ = true;
+                            break;
                         }
                         Stream(coder, file->fd(), name, name + ": ");
                         break;
@@ -223,6 +260,9 @@ class Session {
         if (out_.InLine() && IsTerminal(fds_.out)) out_.Put("\n");
     }
 
+    // Whether a file was skipped because it could not be opened.
+    bool Skipped() const { return skipped_; }
+
     std::uint64_t Replacements() const {
         return replacedBefore_ +
                std::visit([](const auto& coder) { return coder.Replacements(); }, coder_);
@@ -234,12 +274,14 @@ class Session {
     static Coder MakeCoder(const Options& o, CodePage codePage) {
         const auto unconvertible =
             o.replace ? BinHexTools::Unconvertible::Replace : BinHexTools::Unconvertible::Fail;
+        const auto byteOrder = o.littleEndian ? BinHexTools::ByteOrder::LittleEndian
+                                              : BinHexTools::ByteOrder::BigEndian;
         if (o.command == Options::Command::Encode) {
-            return Coder(std::in_place_type<HexEncoder>, codePage, unconvertible);
+            return Coder(std::in_place_type<HexEncoder>, codePage, unconvertible, byteOrder);
         }
         return Coder(std::in_place_type<HexDecoder>, codePage,
                      o.lenient ? BinHexTools::HexSyntax::Lenient : BinHexTools::HexSyntax::Groups,
-                     unconvertible);
+                     unconvertible, byteOrder);
     }
 
     template <class C>
@@ -256,7 +298,7 @@ class Session {
     void Stream(C& coder, int fd, const std::string& name, const std::string& prefix) {
         Input input(fd, buffer_, &out_);
         const auto read = [&] {
-            recent_ = {};  // the buffer is about to be overwritten
+            KeepTail();  // the buffer is about to be overwritten
             try {
                 return input.Read();
             } catch (const ReadError& e) {
@@ -298,8 +340,7 @@ class Session {
                 Check(Finish(coder), place);
                 out_.Put("\n");
                 out_.FlushIfAtLeast(kChunk);
-                coder.Reset();
-                fed_ = 0;
+                Restart(coder);
                 ++line;
                 inLine = end + 1 < chunk.size();
                 chunk.remove_prefix(end + 1);
@@ -332,11 +373,12 @@ class Session {
     Status Write(C& coder, std::string_view text) {
         while (!text.empty()) {
             const std::size_t n = std::min(text.size(), kChunk);
-            out_.MakeRoom(kGrowth * n + kSlack);
+            out_.MakeRoom(MostOf(coder, n) + kSlack);
             recent_ = text;
             recentStart_ = fed_;
             fed_ += n;
-            const Status status = coder.Write(text.substr(0, n), out_.Buffer());
+            const Status status = coder.Write(text.substr(0, n), Target());
+            Format();
             if (!status.ok()) return status;
             out_.FlushIfAtLeast(kChunk);
             text.remove_prefix(n);
@@ -346,8 +388,10 @@ class Session {
 
     template <class C>
     Status Finish(C& coder) {
-        out_.MakeRoom(kSlack);
-        return coder.Finish(out_.Buffer());
+        out_.MakeRoom(MostOf(coder, 0) + kSlack);
+        const Status status = coder.Finish(Target());
+        Format();
+        return status;
     }
 
     template <class Place>
@@ -362,10 +406,57 @@ class Session {
 
     // The input from the offset on, as far as it is still at hand, up to the line's end.
     std::string Quoted(std::uint64_t offset) const {
-        if (offset < recentStart_ || offset - recentStart_ >= recent_.size()) return "";
-        std::string_view from = recent_.substr(offset - recentStart_, kQuoted);
+        std::string_view at = recent_;
+        std::uint64_t start = recentStart_;
+        if (offset < start || offset - start >= at.size()) {
+            at = tail_;
+            start = tailStart_;
+        }
+        if (offset < start || offset - start >= at.size()) return "";
+        std::string_view from = at.substr(offset - start, kQuoted);
         from = from.substr(0, from.find('\n'));
         return Escaped(from);
+    }
+
+    // Copies the last bytes handed to the coder before their buffer is read over, so that a
+    // problem that Finish finds at the input's end can still be quoted.
+    void KeepTail() {
+        const std::string_view fed =
+            recent_.substr(0, std::min<std::uint64_t>(recent_.size(), fed_ - recentStart_));
+        recent_ = {};
+        if (fed.size() >= kTail) {
+            tail_.assign(fed.substr(fed.size() - kTail));
+            tailStart_ = recentStart_ + fed.size() - kTail;
+            return;
+        }
+        if (tailStart_ + tail_.size() != recentStart_) {
+            tail_.clear();
+            tailStart_ = recentStart_;
+        }
+        tail_.append(fed);
+        if (tail_.size() > kTail) {
+            tailStart_ += tail_.size() - kTail;
+            tail_.erase(0, tail_.size() - kTail);
+        }
+    }
+
+    // Where the coder writes: the output, or the plain hex that the formatter rewrites.
+    std::string& Target() { return formatter_ ? plain_ : out_.Buffer(); }
+    void Format() {
+        if (!formatter_ || plain_.empty()) return;
+        out_.MakeRoom(formatter_->Most(plain_.size()));
+        formatter_->Append(plain_, out_.Buffer());
+        plain_.clear();
+    }
+
+    // A new input for the coder, and a new line of output: offsets from 0 again.
+    template <class C>
+    void Restart(C& coder) {
+        if (formatter_) formatter_->StartLine();
+        coder.Reset();
+        fed_ = 0;
+        tail_.clear();
+        tailStart_ = 0;
     }
 
     const Options& options_;
@@ -380,6 +471,14 @@ class Session {
     // The rest of the input last handed to the coder, and its offset, to quote from.
     std::string_view recent_;
     std::uint64_t recentStart_ = 0;
+    // The last bytes of the input handed to the coder, and their offset, once their buffer
+    // is gone: enough for the longest group, with its prefix, that Finish can find cut short.
+    static constexpr std::size_t kTail = 32;
+    std::string tail_;
+    std::uint64_t tailStart_ = 0;
+    bool skipped_ = false;
+    std::optional<HexFormatter> formatter_;  // none: the coder's hex as it is
+    std::string plain_;                      // the coder's hex for the formatter
     LineMap lines_;
 };
 
@@ -401,7 +500,7 @@ int Answer(std::string_view text, Descriptors fds) {
         out.Flush();
         return kSuccess;
     } catch (const WriteError& e) {
-        WriteMessage(fds.err, "gbhex: write error: " + ErrorText(e.error) + "\n");
+        Report(fds.err, "write error: " + ErrorText(e.error));
         return kTrouble;
     }
 }
@@ -412,8 +511,7 @@ int RunOrThrow(const std::vector<std::string>& args, const LocaleFacts& locale, 
         options = ParseOptions(args);
     } catch (const UsageError& e) {
         // The message quotes the arguments, which may hold anything.
-        WriteMessage(fds.err, "gbhex: " + Escaped(e.what()) +
-                                  "\nTry 'gbhex --help' for more information.\n");
+        Report(fds.err, Escaped(e.what()) + "\nTry 'gbhex --help' for more information.");
         return kTrouble;
     }
     if (options.request == Options::Request::Version) return Answer(kVersion, fds);
@@ -429,7 +527,7 @@ int RunOrThrow(const std::vector<std::string>& args, const LocaleFacts& locale, 
     const ChosenCodePages chosen =
         ChooseCodePages(options, locale,
                         {locale.unicodeArguments, CarriesUnicode(fds.in), CarriesUnicode(fds.out)});
-    if (!chosen.message.empty()) WriteMessage(fds.err, "gbhex: " + Escaped(chosen.message) + "\n");
+    if (!chosen.message.empty()) Report(fds.err, Escaped(chosen.message));
     if (!chosen.codePages) return kTrouble;
 
     Session session(options, *chosen.codePages, fds);
@@ -460,18 +558,18 @@ int RunOrThrow(const std::vector<std::string>& args, const LocaleFacts& locale, 
             session.EndLineOnTerminal();
             session.Flush();
         } catch (const WriteError& e) {
-            WriteMessage(fds.err, "gbhex: " + message + "\n");
+            Report(fds.err, message);
             status = kTrouble;
             message = "write error: " + ErrorText(e.error);
         }
     }
-    if (!message.empty()) WriteMessage(fds.err, "gbhex: " + message + "\n");
+    if (!message.empty()) Report(fds.err, message);
     if (const std::uint64_t n = session.Replacements()) {
-        WriteMessage(fds.err, "gbhex: replaced " + std::to_string(n) +
-                                  (n == 1 ? " character" : " characters") +
-                                  " that could not be converted exactly\n");
+        Report(fds.err, "replaced " + std::to_string(n) + (n == 1 ? " character" : " characters") +
+                            " that could not be converted exactly");
     }
-    return status;
+    // A file that could not be opened is trouble, whatever came after it.
+    return session.Skipped() ? kTrouble : status;
 }
 
 }  // namespace
@@ -480,10 +578,10 @@ int Run(const std::vector<std::string>& args, const LocaleFacts& locale, Descrip
     try {
         return RunOrThrow(args, locale, fds);
     } catch (const std::bad_alloc&) {
-        WriteMessage(fds.err, "gbhex: out of memory\n");
+        Report(fds.err, "out of memory");
     } catch (const std::exception& e) {
         // The message quotes the arguments, which may hold anything.
-        WriteMessage(fds.err, "gbhex: " + Escaped(e.what()) + "\n");
+        Report(fds.err, Escaped(e.what()));
     }
     return kTrouble;
 }

@@ -5,30 +5,29 @@
 #include <clocale>
 #include <cstdlib>
 
+#include "CodePageNames.h"
 #include "System.h"
 
 namespace gbhex {
 namespace {
 
-// A code set's name with case and punctuation gone: "UTF-8", "utf8" and "UTF_8" all give
-// "utf8".
-std::string Folded(const std::string& name) {
-    std::string out;
-    for (unsigned char c : name) {
-        if (std::isalnum(c)) out += static_cast<char>(std::tolower(c));
-    }
-    return out;
-}
-
+// The code page of a code set: one of the code pages' names, or the C library's name for the
+// C and POSIX locales' ASCII, which UTF-8 contains.
 std::optional<BinHexTools::CodePage> CodePageOfCodeSet(const std::string& codeSet) {
-    const std::string f = Folded(codeSet);
-    if (f == "utf8" || f == "ansix341968" || f == "ascii" || f == "usascii") {
+    if (auto codePage = CodePageNamed(codeSet)) return codePage;
+    std::string folded;
+    for (const unsigned char c : codeSet) {
+        if (std::isalnum(c)) folded += static_cast<char>(std::tolower(c));
+    }
+    if (folded == "ansix341968" || folded == "ascii" || folded == "usascii") {
         return BinHexTools::CodePage::Utf8;
     }
-    if (f == "gbk" || f == "gb2312" || f == "cp936" || f == "euccn") {
-        return BinHexTools::CodePage::Gbk;
-    }
     return std::nullopt;
+}
+
+// The code set that glibc gives a locale named without one, such as zh_CN, where we know it.
+std::string DefaultCodeSet(const std::string& language) {
+    return language == "zh_CN" || language == "zh_SG" ? "GB2312" : "";
 }
 
 const char* CodeSetName(BinHexTools::CodePage codePage) {
@@ -61,12 +60,15 @@ LocaleCodePage CodePageOfLocale(const LocaleFacts& locale) {
         return {std::nullopt, "the locale's code set '" + locale.codeSet +
                                   "' is neither UTF-8 nor GBK; " + kChoose};
     }
-    // The code set a name such as zh_CN.GBK@modifier gives, between the dot and the '@'.
-    const std::size_t dot = locale.name.find('.');
+    // A bare code set, as a macOS terminal sends LC_CTYPE=UTF-8 over ssh, names the code set
+    // it wants; nothing is lost by the C library's not knowing it as a locale.
+    const std::string name = locale.name.substr(0, locale.name.find('@'));
+    if (auto codePage = CodePageOfCodeSet(name)) return {codePage, ""};
+    // The code set a name such as zh_CN.GBK@modifier gives, between the dot and the '@', or
+    // the one glibc gives the language without it.
+    const std::size_t dot = name.find('.');
     const std::string codeSet =
-        dot == std::string::npos
-            ? ""
-            : locale.name.substr(dot + 1, locale.name.find('@', dot) - dot - 1);
+        dot == std::string::npos ? DefaultCodeSet(name) : name.substr(dot + 1);
     const std::string installIt = "the locale '" + locale.name + "' is not installed";
     if (codeSet.empty()) return {std::nullopt, installIt + " and names no code set; " + kChoose};
     if (auto codePage = CodePageOfCodeSet(codeSet)) {

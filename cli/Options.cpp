@@ -1,33 +1,35 @@
 #include "Options.h"
 
-#include <algorithm>
-#include <array>
-#include <cctype>
+#include "CodePageNames.h"
 
 namespace gbhex {
 namespace {
 
-enum class Id { CodePage, File, Whole, Lenient, Strict, Replace, Help, Version };
+using Id = OptionSpec::Id;
+using For = OptionSpec::For;
 
-struct LongOption {
-    std::string_view name;
-    Id id;
-    bool takesValue;
-};
-
-constexpr std::array kLongOptions = {
-    LongOption{"codepage", Id::CodePage, true}, LongOption{"file", Id::File, true},
-    LongOption{"whole", Id::Whole, false},      LongOption{"lenient", Id::Lenient, false},
-    LongOption{"strict", Id::Strict, false},    LongOption{"replace", Id::Replace, false},
-    LongOption{"help", Id::Help, false},        LongOption{"version", Id::Version, false},
+constexpr OptionSpec kOptions[] = {
+    {"codepage", 'c', true, For::Both, Id::CodePage},
+    {"file", 'f', true, For::Both, Id::File},
+    {"whole", 'w', false, For::Both, Id::Whole},
+    {"lenient", 'l', false, For::Decode, Id::Lenient},
+    {"replace", 'r', false, For::Both, Id::Replace},
+    {"strict", '\0', false, For::Both, Id::Strict},
+    {"lower", '\0', false, For::Encode, Id::Lower},
+    {"separator", '\0', true, For::Encode, Id::Separator},
+    {"prefix", '\0', true, For::Encode, Id::Prefix},
+    {"units-per-line", '\0', true, For::Encode, Id::UnitsPerLine},
+    {"little-endian", '\0', false, For::Both, Id::LittleEndian},
+    {"help", 'h', false, For::Both, Id::Help},
+    {"version", 'V', false, For::Both, Id::Version},
 };
 
 // The option that the name (without "--") stands for: itself, or the only one it begins.
-const LongOption& FindLong(std::string_view name) {
-    const LongOption* found = nullptr;
+const OptionSpec& FindLong(std::string_view name) {
+    const OptionSpec* found = nullptr;
     int matches = 0;
     std::string candidates;
-    for (const LongOption& option : kLongOptions) {
+    for (const OptionSpec& option : kOptions) {
         if (option.name == name) return option;
         if (option.name.substr(0, name.size()) == name) {
             candidates += " '--" + std::string(option.name) + "'";
@@ -43,35 +45,36 @@ const LongOption& FindLong(std::string_view name) {
     return *found;
 }
 
-Id FindShort(char c) {
-    switch (c) {
-        case 'h':
-            return Id::Help;
-        case 'V':
-            return Id::Version;
-        default:
-            throw UsageError(std::string("invalid option -- '") + c + "'");
+const OptionSpec& FindShort(char c) {
+    for (const OptionSpec& option : kOptions) {
+        if (option.shortName == c && c != '\0') return option;
     }
+    throw UsageError(std::string("invalid option -- '") + c + "'");
 }
 
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
+// A count of at least 1, in decimal.
+std::size_t ParseCount(const OptionSpec& option, const std::string& value) {
+    std::size_t n = 0;
+    bool ok = !value.empty() && value.size() <= 9;
+    for (const char c : value) {
+        ok = ok && c >= '0' && c <= '9';
+        if (ok) n = n * 10 + static_cast<std::size_t>(c - '0');
+    }
+    if (!ok || n == 0) {
+        throw UsageError("invalid count '" + value + "' for '--" + std::string(option.name) +
+                         "': a number from 1 up");
+    }
+    return n;
 }
 
 }  // namespace
 
+std::span<const OptionSpec> OptionTable() {
+    return kOptions;
+}
+
 std::optional<BinHexTools::CodePage> ParseCodePage(std::string_view name) {
-    const std::string n = Lower(name);
-    if (n == "936" || n == "cp936" || n == "gbk" || n == "gb2312" || n == "windows-936") {
-        return BinHexTools::CodePage::Gbk;
-    }
-    if (n == "65001" || n == "cp65001" || n == "utf-8" || n == "utf8") {
-        return BinHexTools::CodePage::Utf8;
-    }
-    return std::nullopt;
+    return CodePageNamed(name);
 }
 
 Options ParseOptions(const std::vector<std::string>& args) {
@@ -98,9 +101,12 @@ Options ParseOptions(const std::vector<std::string>& args) {
         }
     };
 
+    // What the command line asked for, to check against each option's command at the end.
+    std::vector<const OptionSpec*> given;
     // Applies one option; false when the parse stops here (--help, --version).
-    auto apply = [&](Id id, const std::string& value) {
-        switch (id) {
+    auto apply = [&](const OptionSpec& option, const std::string& value) {
+        given.push_back(&option);
+        switch (option.id) {
             case Id::CodePage:
                 o.codePage = ParseCodePage(value);
                 if (!o.codePage) {
@@ -128,6 +134,21 @@ Options ParseOptions(const std::vector<std::string>& args) {
             case Id::Replace:
                 o.replace = true;
                 break;
+            case Id::Lower:
+                o.format.lower = true;
+                break;
+            case Id::Separator:
+                o.format.separator = value;
+                break;
+            case Id::Prefix:
+                o.format.prefix = value;
+                break;
+            case Id::UnitsPerLine:
+                o.format.unitsPerLine = ParseCount(option, value);
+                break;
+            case Id::LittleEndian:
+                o.littleEndian = true;
+                break;
             case Id::Help:
                 o.request = Options::Request::Help;
                 return false;
@@ -149,7 +170,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
             const std::size_t equals = arg.find('=');
             const std::string name =
                 arg.substr(2, equals == std::string::npos ? equals : equals - 2);
-            const LongOption& option = FindLong(name);
+            const OptionSpec& option = FindLong(name);
             std::string value;
             if (option.takesValue) {
                 if (equals != std::string::npos) {
@@ -164,10 +185,26 @@ Options ParseOptions(const std::vector<std::string>& args) {
                 throw UsageError("option '--" + std::string(option.name) +
                                  "' doesn't allow an argument");
             }
-            if (!apply(option.id, value)) return o;
+            if (!apply(option, value)) return o;
         } else if (arg.size() > 1 && arg[0] == '-') {
             for (std::size_t k = 1; k < arg.size(); ++k) {
-                if (!apply(FindShort(arg[k]), "")) return o;
+                const OptionSpec& option = FindShort(arg[k]);
+                if (!option.takesValue) {
+                    if (!apply(option, "")) return o;
+                    continue;
+                }
+                // The rest of the group is the value, or else the next argument.
+                std::string value;
+                if (k + 1 < arg.size()) {
+                    value = arg.substr(k + 1);
+                } else if (i + 1 < args.size()) {
+                    value = args[++i];
+                } else {
+                    throw UsageError(std::string("option requires an argument -- '") + arg[k] +
+                                     "'");
+                }
+                if (!apply(option, value)) return o;
+                break;
             }
         } else {
             operand(arg, false);
@@ -175,8 +212,12 @@ Options ParseOptions(const std::vector<std::string>& args) {
     }
 
     if (!haveCommand) throw UsageError("missing command: encode or decode");
-    if (o.lenient && o.command == Options::Command::Encode) {
-        throw UsageError("--lenient is for decode");
+    const For command = o.command == Options::Command::Encode ? For::Encode : For::Decode;
+    for (const OptionSpec* option : given) {
+        if (option->command != For::Both && option->command != command) {
+            throw UsageError("--" + std::string(option->name) + " is for " +
+                             (option->command == For::Encode ? "encode" : "decode"));
+        }
     }
     if (strict && o.replace) throw UsageError("--strict and --replace contradict each other");
     if (o.whole && texts > 0) {

@@ -2,10 +2,27 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-# The library: archive, headers and an exported CMake package, BinHexTools::binhextools.
-install(TARGETS binhextools EXPORT BinHexToolsTargets
+# The installed library, BinHexTools::binhextools: the objects of binhextools, static (and
+# position-independent, so that it can go into a shared object) or, with BUILD_SHARED_LIBS,
+# libbinhextools.so.N that exports the public API alone.
+add_library(binhextools_public $<TARGET_OBJECTS:binhextools>)
+set_target_properties(binhextools_public PROPERTIES OUTPUT_NAME binhextools
+  EXPORT_NAME binhextools VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+target_include_directories(binhextools_public PUBLIC
+  $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+  $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/binhextools>)
+target_compile_features(binhextools_public PUBLIC cxx_std_17)
+get_target_property(binhex_library_type binhextools_public TYPE)
+if(binhex_library_type STREQUAL SHARED_LIBRARY)
+  set(binhex_map ${PROJECT_SOURCE_DIR}/cmake/binhextools.map)
+  target_link_options(binhextools_public PRIVATE -Wl,--version-script=${binhex_map}
+    -Wl,--no-undefined)
+  set_target_properties(binhextools_public PROPERTIES LINK_DEPENDS ${binhex_map})
+endif()
+
+install(TARGETS binhextools_public EXPORT BinHexToolsTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
-  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/binhextools)
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev)
 foreach(header IN LISTS BINHEX_PUBLIC_HEADERS)
   get_filename_component(header_dir ${header} DIRECTORY)
   install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/binhextools/${header_dir}
@@ -21,6 +38,12 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/BinHexToolsConfigVe
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/BinHexToolsConfig.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/BinHexToolsConfigVersion.cmake
   DESTINATION ${BINHEX_CMAKE_DIR} COMPONENT dev)
+
+# pkg-config's file, which finds the prefix from its own place, wherever it is installed.
+file(RELATIVE_PATH BINHEX_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+configure_file(cmake/binhextools.pc.in binhextools.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/binhextools.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
 
 # The programs.
 install(TARGETS gbhex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)

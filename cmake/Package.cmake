@@ -1,5 +1,6 @@
 # The .deb that `make package` builds: the programs, their desktop files, manual pages and
-# the package's own documents. The library stays with cmake --install.
+# the package's own documents. The library stays with cmake --install. The programs are
+# built with Debian's hardening flags (cmake/DebianBuildFlags.cmake).
 
 # The fonts the window draws code page 936 with, in the order it falls back through them.
 # AR PL UMing, the stand-in for 宋体, draws 19,688 of its 21,887 characters but none of
@@ -19,6 +20,8 @@ add_custom_command(OUTPUT debian/changelog.gz
 add_custom_target(package_changelog ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz)
 install(FILES cmake/debian/copyright ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz
   DESTINATION ${BINHEX_DOC_DIR} COMPONENT runtime)
+install(FILES cmake/debian/lintian-overrides RENAME gb2unicode
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT runtime)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME gb2unicode)

@@ -44,14 +44,15 @@ std::string DecodeUtf8Groups(const std::string& hex) {
 
 }  // namespace
 
-std::string StrToUnicodeHex(const std::string& text) {
-    const unsigned codePage = platform::ResolveCodePage(platform::CP_ACP);
+std::string StrToUnicodeHex(const std::string& text) noexcept {
+    const unsigned codePage = platform::ResolveCodePage(platform::kAnsiCodePage);
     if (codePage == 0) return {};
     try {
         // Only a zero byte gives a zero unit, and the first zero unit ends the text. Code
         // page 936's encoder finds it while counting.
         const char* const src = text.data();
-        if (codePage == platform::CP_GBK) return gbk::Encode(src, text.size(), gbk::BestPath());
+        if (codePage == platform::kCodePageGbk)
+            return gbk::Encode(src, text.size(), gbk::BestPath());
         const std::size_t n = platform::TextLength(src, text.size());
 
         std::string out(4 * platform::Utf16Length(codePage, src, n), '\0');
@@ -72,12 +73,12 @@ std::string StrToUnicodeHex(const std::string& text) {
     }
 }
 
-std::string UnicodeHexToStr(const std::string& hex) {
+std::string UnicodeHexToStr(const std::string& hex) noexcept {
     try {
-        switch (platform::ResolveCodePage(platform::CP_ACP)) {
-            case platform::CP_GBK:
+        switch (platform::ResolveCodePage(platform::kAnsiCodePage)) {
+            case platform::kCodePageGbk:
                 return gbk::DecodeCopy(hex.data(), hex.size(), gbk::BestPath());
-            case platform::CP_UTF8:
+            case platform::kCodePageUtf8:
                 return DecodeUtf8Groups(hex);
             default:
                 return {};  // every group's conversion fails
@@ -89,10 +90,15 @@ std::string UnicodeHexToStr(const std::string& hex) {
     }
 }
 
-std::string UnicodeHexToStr(std::string&& hex) {
+std::string UnicodeHexToStr(std::string&& hex) noexcept {
     // Written over the hex, which allocates nothing.
-    if (platform::ResolveCodePage(platform::CP_ACP) == platform::CP_GBK)
-        return gbk::Decode(std::move(hex), gbk::BestPath());
+    if (platform::ResolveCodePage(platform::kAnsiCodePage) == platform::kCodePageGbk) {
+        try {
+            return gbk::Decode(std::move(hex), gbk::BestPath());
+        } catch (const std::exception&) {
+            return {};
+        }
+    }
     return UnicodeHexToStr(std::as_const(hex));
 }
 

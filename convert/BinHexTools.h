@@ -11,6 +11,11 @@
 //   where it is, unless replacements are asked for. They convert any amount of input in
 //   chunks, with memory that does not grow with it.
 //
+// Nothing here throws: a result that cannot grow is Problem::OutOfMemory (or, for the
+// window's functions, an empty result). Each call takes less than 32 KiB of stack, most of
+// it for buffers of 8 KiB that output gathers in. Different objects may be used from different
+// threads at once; one object from one thread at a time.
+//
 // C++17. Everything is in namespace BinHexTools; no macros.
 #pragma once
 
@@ -26,7 +31,7 @@ namespace BinHexTools {
 // The hex notation of the text's UTF-16 form. A zero byte ends the text. Bytes that do not
 // form a character become U+003F, as the code page's conversion makes them. Gives the empty
 // string when the active code page is not supported.
-std::string StrToUnicodeHex(const std::string& text);
+std::string StrToUnicodeHex(const std::string& text) noexcept;
 
 // The narrow text that the hex groups stand for. Groups of four characters are counted
 // from the end; the 0 to 3 characters left at the front are ignored. A group that is not
@@ -34,18 +39,23 @@ std::string StrToUnicodeHex(const std::string& text);
 // counterpart in the code page becomes a look-alike or '?'. "0000" gives a zero byte.
 // The hex is read once and left as it is; a long result may have room for up to two bytes
 // a group, the most that a group gives.
-std::string UnicodeHexToStr(const std::string& hex);
+std::string UnicodeHexToStr(const std::string& hex) noexcept;
 
 // The same for hex that is no longer needed, a temporary or one passed with std::move. Under
 // code page 936 the text is written over the hex in the argument's own buffer (a group gives
 // at most two bytes), so the result needs no memory of its own and keeps the hex's capacity.
-std::string UnicodeHexToStr(std::string&& hex);
+std::string UnicodeHexToStr(std::string&& hex) noexcept;
 
 // --- The library's API --------------------------------------------------------------------
 
 // The code page of a text: GBK is Microsoft's code page 936 (GB2312 and its GBK extension,
-// with the user-defined areas in the private use area).
+// with the user-defined areas in the private use area). Any other value, such as one that
+// GetACP() returned, is Problem::UnsupportedCodePage at the first call.
 enum class CodePage : unsigned { Gbk = 936, Utf8 = 65001 };
+
+// The order of a unit's two bytes in hex: 4F60 big-endian, 604F little-endian (as Windows
+// and .NET dump UTF-16).
+enum class ByteOrder : unsigned char { BigEndian, LittleEndian };
 
 // What to do with what cannot be converted exactly: bytes that do not form a character of
 // the code page, a unit that the code page has no bytes for, half of a surrogate pair.
@@ -59,34 +69,51 @@ enum class HexSyntax : unsigned char {
     // Groups of four hex digits, either case, read from the left. White space (space, tab,
     // line ends, form feed, vertical tab) may stand between groups, never inside one.
     Groups,
-    // As Groups, and also: ',' ':' ';' '-' between groups; a prefix "0x", "\u" or "U+"
-    // (either case) before a group; a byte-order mark at the start (the bytes EF BB BF, or a
-    // first unit FEFF); and hex written byte by byte, "4F 60 59 7D" or "4F:60:59:7D", each
-    // two bytes making one unit, big-endian. Separators may stand between bytes, not inside
-    // one, and a prefix must have a digit right after it.
+    // As Groups, and also:
+    // - ',' ':' ';' '-' between groups;
+    // - a group after "0x" (either case): exactly four digits, so "0x1F600" is an error;
+    //   after "\u": a unit, four digits; after "\U": a code point, eight digits; after "U+"
+    //   (either case): a code point, four to six digits. A code point above 10FFFF or a
+    //   surrogate is an error; one above FFFF gives its two units. A prefix stands only
+    //   before a group, never twice, never inside one;
+    // - hex written byte by byte, "4F 60 59 7D" or "4F:60:59:7D", each two bytes making one
+    //   unit, in the byte order; separators may stand between bytes, not inside one;
+    // - at the start, the bytes EF BB BF; and a first group FEFF, which makes the rest
+    //   big-endian, or FFFE, little-endian, whatever order was asked for ("\uFEFF" and
+    //   "U+FEFF" are text).
     Lenient,
 };
 
 enum class Problem : unsigned char {
     None,
-    InvalidText,      // encoding: bytes that do not form a character of the code page
-    NotHex,           // decoding: a byte that is neither a hex digit nor allowed where it is
-    IncompleteGroup,  // decoding: a group or byte with too few digits, cut off by the end
-    Unmappable,       // decoding: a unit that the code page has no bytes of its own for
-    LoneSurrogate,    // decoding to UTF-8: half of a surrogate pair without the other half
-    OutOfMemory,      // the output could not grow
+    InvalidText,          // encoding: bytes that do not form a character of the code page
+    NotHex,               // decoding: a byte that is neither a hex digit nor allowed where it is
+    IncompleteGroup,      // decoding: a group or byte with too few digits, or "0x" and more than 4
+    Unmappable,           // decoding: a unit that the code page has no bytes of its own for
+    LoneSurrogate,        // decoding to UTF-8: half of a surrogate pair without the other half
+    OutOfMemory,          // the output could not grow
+    UnsupportedCodePage,  // a CodePage value that is neither Gbk nor Utf8
+    MisplacedPrefix,      // decoding: a prefix inside a group, or after another
+    InvalidCodePoint,     // decoding: U+ or \U with too few or many digits, or no scalar value
 };
 
 // A short English description of a problem, such as "a group takes four hex digits".
 const char* Describe(Problem problem) noexcept;
 
 // The outcome of a call: no problem, or the first one and where it starts, in bytes from the
-// start of the input (0-based, counted across every chunk since construction or Reset).
+// start of the input (0-based, counted across every chunk since construction or Reset): the
+// first byte of the character, group or byte that is wrong, and for a group with a prefix,
+// the prefix's. At any problem, out of memory included, the output holds exactly the result
+// of the input before the offset.
 struct Status {
     Problem problem = Problem::None;
     std::uint64_t offset = 0;
 
     bool ok() const noexcept { return problem == Problem::None; }
+    friend bool operator==(const Status& a, const Status& b) noexcept {
+        return a.problem == b.problem && a.offset == b.offset;
+    }
+    friend bool operator!=(const Status& a, const Status& b) noexcept { return !(a == b); }
 };
 
 // Text to hex, a chunk at a time. A zero byte is a character like any other ("0000").
@@ -97,16 +124,18 @@ struct Status {
 //     if (!encoder.Finish(hex).ok()) ...;
 class HexEncoder {
   public:
-    explicit HexEncoder(CodePage codePage,
-                        Unconvertible unconvertible = Unconvertible::Fail) noexcept;
+    explicit HexEncoder(CodePage codePage, Unconvertible unconvertible = Unconvertible::Fail,
+                        ByteOrder byteOrder = ByteOrder::BigEndian) noexcept;
 
     // Appends the hex of the chunk's characters to out. A character that the chunk's end
     // cuts off waits for the next call. At the first problem, out holds the hex of everything
     // before it, and this call and every later one return the problem, until Reset.
-    Status Write(std::string_view text, std::string& out);
+    Status Write(std::string_view text, std::string& out) noexcept;
 
     // The end of the input: a character still waiting for its other bytes is invalid text.
-    Status Finish(std::string& out);
+    // After it succeeds the encoder is as Reset leaves it: a Write starts a new input, its
+    // offsets from 0.
+    Status Finish(std::string& out) noexcept;
 
     // Starts a new input: nothing waits, no problem, offsets count from 0 again. The count of
     // replacements goes on.
@@ -114,12 +143,14 @@ class HexEncoder {
 
     // How many characters Unconvertible::Replace has replaced since construction.
     std::uint64_t Replacements() const noexcept { return replacements_; }
+    CodePage codePage() const noexcept { return codePage_; }
 
   private:
     friend struct HexEncoderSteps;
 
     CodePage codePage_;
     Unconvertible unconvertible_;
+    ByteOrder byteOrder_;
     unsigned char waiting_[4] = {};  // the bytes of a character cut off by a chunk's end
     unsigned waitingSize_ = 0;
     std::uint64_t offset_ = 0;  // bytes of input taken since Reset
@@ -132,21 +163,25 @@ class HexEncoder {
 class HexDecoder {
   public:
     explicit HexDecoder(CodePage codePage, HexSyntax syntax = HexSyntax::Groups,
-                        Unconvertible unconvertible = Unconvertible::Fail) noexcept;
+                        Unconvertible unconvertible = Unconvertible::Fail,
+                        ByteOrder byteOrder = ByteOrder::BigEndian) noexcept;
 
     // Appends the text of the chunk's units to out. A group that the chunk's end cuts off
     // waits for the next call. At the first problem, out holds the text of everything before
     // it, and this call and every later one return the problem, until Reset.
-    Status Write(std::string_view hex, std::string& out);
+    Status Write(std::string_view hex, std::string& out) noexcept;
 
     // The end of the input: digits still waiting for the rest of their group are an
-    // incomplete group, and a high surrogate waiting for its low half is lone.
-    Status Finish(std::string& out);
+    // incomplete group, and a high surrogate waiting for its low half is lone. After it
+    // succeeds the decoder is as Reset leaves it: a Write starts a new input, its offsets
+    // from 0, in the byte order given at construction.
+    Status Finish(std::string& out) noexcept;
 
     // Starts a new input; the count of replacements goes on.
     void Reset() noexcept;
 
     std::uint64_t Replacements() const noexcept { return replacements_; }
+    CodePage codePage() const noexcept { return codePage_; }
 
   private:
     friend struct HexDecoderSteps;
@@ -154,16 +189,22 @@ class HexDecoder {
     CodePage codePage_;
     HexSyntax syntax_;
     Unconvertible unconvertible_;
-    // The unit being read: its digits so far and their value, and where it started.
+    ByteOrder byteOrder_;
+    // The group being read: its digits so far and their value, where it started (at its
+    // prefix, if any), what prefix it had, where its current byte started, and whether a
+    // separator stood between its bytes.
     unsigned digits_ = 0;
-    unsigned value_ = 0;
-    std::uint64_t unitStart_ = 0;
-    // Lenient reading: a prefix begun or read and where, how much of a byte-order mark came
-    // at the start, and whether a unit came yet.
-    unsigned char prefix_ = 0;
-    std::uint64_t prefixStart_ = 0;
-    unsigned char bom_ = 0;
-    bool started_ = false;
+    std::uint32_t value_ = 0;
+    std::uint64_t groupStart_ = 0;
+    std::uint64_t byteStart_ = 0;
+    unsigned char form_ = 0;
+    bool split_ = false;
+    // Lenient reading: a byte that may begin a prefix ('0', '\' or 'U'), and where. How far
+    // the start of the input, with its byte-order marks, has been read, and then the byte
+    // order in force.
+    unsigned char held_ = 0;
+    std::uint64_t heldAt_ = 0;
+    unsigned char start_ = 0;
     // A high surrogate waiting for its low half (UTF-8), and where its group started.
     char16_t high_ = 0;
     std::uint64_t highStart_ = 0;
@@ -172,11 +213,19 @@ class HexDecoder {
     Status status_;
 };
 
+// The most that one Write or Finish appends to out: a HexEncoder's for `textBytes` of text,
+// a HexDecoder's for `hexBytes` of hex, whatever came in the chunks before. To size a buffer
+// that a chunk's output must fit.
+std::size_t MostHexOf(std::size_t textBytes) noexcept;
+std::size_t MostTextOf(std::size_t hexBytes, CodePage codePage) noexcept;
+
 // One whole text at a time: Write and Finish in one call. The result is appended to out.
 Status EncodeHex(std::string_view text, CodePage codePage, std::string& out,
-                 Unconvertible unconvertible = Unconvertible::Fail);
+                 Unconvertible unconvertible = Unconvertible::Fail,
+                 ByteOrder byteOrder = ByteOrder::BigEndian) noexcept;
 Status DecodeHex(std::string_view hex, CodePage codePage, std::string& out,
                  HexSyntax syntax = HexSyntax::Groups,
-                 Unconvertible unconvertible = Unconvertible::Fail);
+                 Unconvertible unconvertible = Unconvertible::Fail,
+                 ByteOrder byteOrder = ByteOrder::BigEndian) noexcept;
 
 }  // namespace BinHexTools

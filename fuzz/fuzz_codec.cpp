@@ -1,8 +1,9 @@
 // HexEncoder and HexDecoder on any bytes, in any chunking: chunked conversion, through the
 // coders' buffer or in the result's room, gives exactly what one call gives (text, problem,
 // place and count of replacements); text that encodes decodes back to itself; text that
-// decodes encodes and decodes back to itself. And the UTF-8 and the strict code page 936
-// kernels agree on every path.
+// decodes encodes and decodes back to itself; at a problem, the output is what the input
+// before its offset gives. And the UTF-8 and the strict code page 936 kernels agree on every
+// path.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -78,26 +79,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const CodePage cp = mode & 1 ? CodePage::Utf8 : CodePage::Gbk;
     const HexSyntax syntax = mode & 2 ? HexSyntax::Lenient : HexSyntax::Groups;
     const Unconvertible unconvertible = mode & 4 ? Unconvertible::Replace : Unconvertible::Fail;
-    const std::size_t chunk = 1 + (mode >> 3);
+    const std::size_t chunk = 1 + (mode >> 3 & 15);
+    const ByteOrder order = mode & 0x80 ? ByteOrder::LittleEndian : ByteOrder::BigEndian;
     const std::string_view in(reinterpret_cast<const char*>(data) + 1, size - 1);
     SameOnEveryPath(in);
 
-    const Outcome hex = Run(HexEncoder(cp, unconvertible), in, in.size() + 1);
-    Check(Same(hex, Run(HexEncoder(cp, unconvertible), in, chunk)));
-    Check(Same(hex, Run(HexEncoder(cp, unconvertible), in, chunk, true)));
+    const Outcome hex = Run(HexEncoder(cp, unconvertible, order), in, in.size() + 1);
+    Check(Same(hex, Run(HexEncoder(cp, unconvertible, order), in, chunk)));
+    Check(Same(hex, Run(HexEncoder(cp, unconvertible, order), in, chunk, true)));
     Check(hex.out.size() % 4 == 0);
     if (hex.status.ok() && hex.replacements == 0) {
         std::string back;
-        Check(DecodeHex(hex.out, cp, back).ok() && back == in);
+        Check(DecodeHex(hex.out, cp, back, HexSyntax::Groups, Unconvertible::Fail, order).ok() &&
+              back == in);
+    }
+    if (!hex.status.ok() && unconvertible == Unconvertible::Fail) {
+        const Outcome before =
+            Run(HexEncoder(cp, unconvertible, order), in.substr(0, hex.status.offset), chunk);
+        Check(before.out == hex.out);
     }
 
-    const Outcome text = Run(HexDecoder(cp, syntax, unconvertible), in, in.size() + 1);
-    Check(Same(text, Run(HexDecoder(cp, syntax, unconvertible), in, chunk)));
-    Check(Same(text, Run(HexDecoder(cp, syntax, unconvertible), in, chunk, true)));
+    const Outcome text = Run(HexDecoder(cp, syntax, unconvertible, order), in, in.size() + 1);
+    Check(Same(text, Run(HexDecoder(cp, syntax, unconvertible, order), in, chunk)));
+    Check(Same(text, Run(HexDecoder(cp, syntax, unconvertible, order), in, chunk, true)));
     if (text.status.ok()) {
         std::string again, back;
         Check(EncodeHex(text.out, cp, again).ok());
         Check(DecodeHex(again, cp, back).ok() && back == text.out);
+    }
+    // A surrogate half waiting at the problem is replaced at the end of the shorter input,
+    // so only where nothing is replaced.
+    if (!text.status.ok() && unconvertible == Unconvertible::Fail) {
+        const Outcome before = Run(HexDecoder(cp, syntax, unconvertible, order),
+                                   in.substr(0, text.status.offset), chunk);
+        Check(before.out == text.out);
     }
     return 0;
 }

@@ -23,9 +23,9 @@ bool IsValidGbk(const std::string& s) {
     const auto* end = p + s.size();
     while (p < end) {
         if (*p == 0) return false;
-        if (platform::cp936::IsIncompletePair(p, end)) return false;
+        if (BinHexTools::platform::cp936::IsIncompletePair(p, end)) return false;
         char16_t unit;
-        p += platform::cp936::DecodeOne(p, end, unit);
+        p += BinHexTools::platform::cp936::DecodeOne(p, end, unit);
     }
     return true;
 }

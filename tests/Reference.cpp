@@ -11,9 +11,9 @@ std::string StrToUnicodeHex(const std::string& text) {
     std::string accumulator;
     // n bytes never need more than n units; one more slot for the closing zero unit.
     std::vector<char16_t> buffer(text.size() + 1);
-    const int units = platform::MultiByteToWideChar(platform::CP_ACP, 0, text.data(),
-                                                    static_cast<int>(text.size()), buffer.data(),
-                                                    static_cast<int>(text.size()));
+    const int units = BinHexTools::platform::MultiByteToWideChar(
+        BinHexTools::platform::kAnsiCodePage, 0, text.data(), static_cast<int>(text.size()),
+        buffer.data(), static_cast<int>(text.size()));
     buffer[units] = 0;
     for (std::size_t i = 0;; ++i) {
         const unsigned low = buffer[i] & 0xFF;
@@ -57,8 +57,9 @@ std::string UnicodeHexToStr(const std::string& hex) {
         if (!ReadDollarHex(dollar, value)) continue;
         const char16_t unit = static_cast<char16_t>(value);
         char bytes[8];
-        const int length = platform::WideCharToMultiByte(platform::CP_ACP, 0, &unit, 1, bytes,
-                                                         sizeof bytes, nullptr, nullptr);
+        const int length = BinHexTools::platform::WideCharToMultiByte(
+            BinHexTools::platform::kAnsiCodePage, 0, &unit, 1, bytes, sizeof bytes, nullptr,
+            nullptr);
         result = std::string(bytes, length > 0 ? length : 0) + result;
     }
     return result;

@@ -21,10 +21,10 @@ using namespace std::string_literals;
 // Switches the thread's code page for one test.
 class CodePageScope {
   public:
-    explicit CodePageScope(unsigned cp) : saved_(platform::GetThreadAnsiCodePage()) {
-        platform::SetThreadAnsiCodePage(cp);
+    explicit CodePageScope(unsigned cp) : saved_(BinHexTools::platform::GetThreadAnsiCodePage()) {
+        BinHexTools::platform::SetThreadAnsiCodePage(cp);
     }
-    ~CodePageScope() { platform::SetThreadAnsiCodePage(saved_); }
+    ~CodePageScope() { BinHexTools::platform::SetThreadAnsiCodePage(saved_); }
 
   private:
     unsigned saved_;
@@ -106,7 +106,7 @@ TEST(UnicodeHexToStr, Cases) {
 
 TEST(Conversions, OtherCodePages) {
     {
-        CodePageScope utf8(platform::CP_UTF8);
+        CodePageScope utf8(BinHexTools::platform::kCodePageUtf8);
         EXPECT_EQ(StrToUnicodeHex("\xE4\xBD\xA0\xE5\xA5\xBD"), "4F60597D");
         EXPECT_EQ(StrToUnicodeHex("\xF0\x9F\x98\x80"), "D83DDE00");
         EXPECT_EQ(StrToUnicodeHex("\xE4\xBD"
@@ -177,7 +177,8 @@ std::string GbkText(std::mt19937& rng, std::size_t characters) {
 
 TEST(Conversions, GeneratedInputsMatchTheReferences) {
     std::mt19937 rng(4);
-    for (unsigned cp : {platform::CP_GBK, platform::CP_UTF8}) {
+    for (unsigned cp :
+         {BinHexTools::platform::kCodePageGbk, BinHexTools::platform::kCodePageUtf8}) {
         CodePageScope scope(cp);
         for (int trial = 0; trial < 3000; ++trial) {
             const std::string hex = NoisyHex(rng, rng() % 70);
@@ -196,7 +197,8 @@ TEST(Conversions, GeneratedInputsMatchTheReferences) {
 // where decoding stops going through the stack.
 TEST(Conversions, KeptAndHandedOverHexGiveTheSameText) {
     std::mt19937 rng(5);
-    for (unsigned cp : {platform::CP_GBK, platform::CP_UTF8}) {
+    for (unsigned cp :
+         {BinHexTools::platform::kCodePageGbk, BinHexTools::platform::kCodePageUtf8}) {
         CodePageScope scope(cp);
         for (std::size_t n : {0u, 3u, 64u, 4095u, 4096u, 4097u, 4099u, 20003u}) {
             const std::string hex = NoisyHex(rng, n);

@@ -10,7 +10,7 @@
 
 #include "platform/codepage/CodePage.h"
 
-using namespace platform;
+using namespace BinHexTools::platform;
 
 namespace {
 
@@ -91,14 +91,14 @@ TEST(MultiByteToWideChar, RejectsBadArguments) {
         int srcBytes, dstUnits;
         unsigned error;
     } cases[] = {
-        {936, 0, "abc", 0, 8, ERROR_INVALID_PARAMETER},  // an empty source fails
-        {936, 0, "abc", -2, 8, ERROR_INVALID_PARAMETER},
-        {936, 0, nullptr, 3, 8, ERROR_INVALID_PARAMETER},
-        {936, 0, "abc", 3, -1, ERROR_INVALID_PARAMETER},
-        {936, 1, "abc", 3, 8, ERROR_INVALID_FLAGS},
-        {936, 8, "abc", 3, 8, ERROR_INVALID_FLAGS},
-        {1252, 0, "abc", 3, 8, ERROR_INVALID_PARAMETER},
-        {936, 0, "abc", 3, 2, ERROR_INSUFFICIENT_BUFFER},
+        {936, 0, "abc", 0, 8, kErrorInvalidParameter},  // an empty source fails
+        {936, 0, "abc", -2, 8, kErrorInvalidParameter},
+        {936, 0, nullptr, 3, 8, kErrorInvalidParameter},
+        {936, 0, "abc", 3, -1, kErrorInvalidParameter},
+        {936, 1, "abc", 3, 8, kErrorInvalidFlags},
+        {936, 8, "abc", 3, 8, kErrorInvalidFlags},
+        {1252, 0, "abc", 3, 8, kErrorInvalidParameter},
+        {936, 0, "abc", 3, 2, kErrorInsufficientBuffer},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(MultiByteToWideChar(c.cp, c.flags, c.src, c.srcBytes, out, c.dstUnits), 0);
@@ -128,21 +128,21 @@ TEST(MultiByteToWideChar, NeverWritesPastTheDestination) {
 TEST(CodePage, ActiveCodePageIsPerThreadAndDefaultsTo936) {
     EXPECT_EQ(GetThreadAnsiCodePage(), 936u);
     SetThreadAnsiCodePage(65001);
-    EXPECT_EQ(ToWide(CP_ACP, "\xE4\xBD\xA0"), u"你");
-    EXPECT_EQ(ToWide(CP_THREAD_ACP, "\xE4\xBD\xA0"), u"你");
+    EXPECT_EQ(ToWide(kAnsiCodePage, "\xE4\xBD\xA0"), u"你");
+    EXPECT_EQ(ToWide(kThreadAnsiCodePage, "\xE4\xBD\xA0"), u"你");
     unsigned other = 0;
     std::u16string otherWide;
     std::thread([&] {
         other = GetThreadAnsiCodePage();
-        otherWide = ToWide(CP_ACP, "\xE4\xBD\xA0");
+        otherWide = ToWide(kAnsiCodePage, "\xE4\xBD\xA0");
     }).join();
     EXPECT_EQ(other, 936u);
     EXPECT_EQ(otherWide, u"\u6D63?");  // the same bytes read as GBK
     SetThreadAnsiCodePage(1252);
     char16_t out[4];
-    EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "a", 1, out, 4), 0);
+    EXPECT_EQ(MultiByteToWideChar(kAnsiCodePage, 0, "a", 1, out, 4), 0);
     SetThreadAnsiCodePage(936);
-    EXPECT_EQ(ToWide(CP_ACP, "\xC4\xE3"), u"你");
+    EXPECT_EQ(ToWide(kAnsiCodePage, "\xC4\xE3"), u"你");
 }
 
 struct ToNarrowCase {
@@ -192,7 +192,7 @@ TEST(WideCharToMultiByte, UsesTheGivenDefaultCharacter) {
               "a\xA1\xF6"
               "b");
     EXPECT_EQ(WideCharToMultiByte(936, 0, src, 3, out, 8, "", &used), 0);
-    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(GetLastError(), kErrorInvalidParameter);
     // UTF-8 takes neither argument.
     EXPECT_EQ(WideCharToMultiByte(65001, 0, src, 3, out, 8, "*", nullptr), 0);
     EXPECT_EQ(WideCharToMultiByte(65001, 0, src, 3, out, 8, nullptr, &used), 0);
@@ -208,13 +208,13 @@ TEST(WideCharToMultiByte, LengthsAndFailures) {
 
     char small[3] = {'x', 'x', 'x'};
     EXPECT_EQ(WideCharToMultiByte(936, 0, src, 2, small, 2, nullptr, nullptr), 0);
-    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(GetLastError(), kErrorInsufficientBuffer);
     EXPECT_EQ(small[2], 'x');
 
     EXPECT_EQ(WideCharToMultiByte(936, 0, src, 0, out, 4, nullptr, nullptr), 0);
-    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(GetLastError(), kErrorInvalidParameter);
     EXPECT_EQ(WideCharToMultiByte(936, 2, src, 2, out, 4, nullptr, nullptr), 0);
-    EXPECT_EQ(GetLastError(), ERROR_INVALID_FLAGS);
+    EXPECT_EQ(GetLastError(), kErrorInvalidFlags);
     EXPECT_EQ(WideCharToMultiByte(437, 0, src, 2, out, 4, nullptr, nullptr), 0);
     EXPECT_EQ(WideCharToMultiByte(936, 0, nullptr, 2, out, 4, nullptr, nullptr), 0);
     EXPECT_EQ(WideCharToMultiByte(936, 0, src, 2, nullptr, 4, nullptr, nullptr), 0);
@@ -231,7 +231,7 @@ TEST(CodePage, OverlappingBuffersFailWithInvalidParameter) {
     } narrowToWide[] = {{buffer, wide}, {buffer + 2, wide}, {buffer, wide + 3}};
     for (const auto& c : narrowToWide) {
         EXPECT_EQ(MultiByteToWideChar(936, 0, c.src, 8, c.dst, 8), 0);
-        EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+        EXPECT_EQ(GetLastError(), kErrorInvalidParameter);
     }
     EXPECT_EQ(std::string(buffer, 8), "abcdefgh");
     // Next to each other is not overlapping.
@@ -240,9 +240,9 @@ TEST(CodePage, OverlappingBuffersFailWithInvalidParameter) {
     char16_t units[8] = {u'a', u'b', u'c', u'd'};
     char* narrow = reinterpret_cast<char*>(units);
     EXPECT_EQ(WideCharToMultiByte(936, 0, units, 4, narrow + 1, 4, nullptr, nullptr), 0);
-    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(GetLastError(), kErrorInvalidParameter);
     EXPECT_EQ(WideCharToMultiByte(65001, 0, units, 4, narrow + 7, 4, nullptr, nullptr), 0);
-    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(GetLastError(), kErrorInvalidParameter);
     EXPECT_EQ(units[0], u'a');
     EXPECT_EQ(WideCharToMultiByte(936, 0, units, 4, narrow + 8, 4, nullptr, nullptr), 4);
 }

@@ -9,7 +9,7 @@
 
 #include "platform/codepage/CodePage.h"
 
-using namespace platform;
+using namespace BinHexTools::platform;
 
 namespace {
 

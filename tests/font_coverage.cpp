@@ -28,7 +28,9 @@ std::vector<Character> CodePage936() {
     std::vector<Character> all;
     const auto add = [&](const char* bytes, int n, unsigned code) {
         char16_t unit[2];
-        if (platform::MultiByteToWideChar(platform::CP_GBK, 0, bytes, n, unit, 2) != 1) return;
+        if (BinHexTools::platform::MultiByteToWideChar(BinHexTools::platform::kCodePageGbk, 0,
+                                                       bytes, n, unit, 2) != 1)
+            return;
         if (unit[0] < 0x20 || (unit[0] >= 0x7F && unit[0] < 0xA0)) return;
         if (unit[0] >= 0xE000 && unit[0] <= 0xF8FF) return;
         if (n == 2 && unit[0] == u'?') return;

@@ -188,7 +188,8 @@ TEST(Options, RefusesWhatCannotRun) {
 }
 
 TEST(Options, CodePageNames) {
-    for (const char* name : {"936", "gbk", "GBK", "cp936", "CP936", "gb2312", "windows-936"}) {
+    for (const char* name : {"936", "gbk", "GBK", "cp936", "CP936", "gb2312", "windows-936",
+                             "EUCCN", "euc-cn", "ms936"}) {
         EXPECT_EQ(ParseCodePage(name), CodePage::Gbk) << name;
     }
     for (const char* name : {"65001", "utf-8", "UTF-8", "utf8", "UTF8", "cp65001"}) {
@@ -225,7 +226,17 @@ TEST(Locale, CodePageOfTheLocale) {
          "warning: the locale 'xx_YY.UTF-8' is not installed"},
         {{false, "ANSI_X3.4-1968", "zh_CN.gbk@x"}, CodePage::Gbk, "reading and writing GBK"},
         {{false, "ANSI_X3.4-1968", "de_DE.utf8@euro"}, CodePage::Utf8, "not installed"},
-        {{false, "ANSI_X3.4-1968", "zh_CN"}, {}, "'zh_CN' is not installed and names no code set"},
+        {{false, "ANSI_X3.4-1968", "zh_CN"}, CodePage::Gbk, "reading and writing GBK"},
+        {{false, "ANSI_X3.4-1968", "zh_SG@x"}, CodePage::Gbk, "not installed"},
+        {{false, "ANSI_X3.4-1968", "zh_TW"}, {}, "'zh_TW' is not installed and names no code set"},
+        // A bare code set, as macOS sends it over ssh: what it names, without a warning.
+        {{false, "ANSI_X3.4-1968", "UTF-8"}, CodePage::Utf8, ""},
+        {{false, "ANSI_X3.4-1968", "GBK"}, CodePage::Gbk, ""},
+        {{false, "ANSI_X3.4-1968", "gb2312"}, CodePage::Gbk, ""},
+        {{false, "ANSI_X3.4-1968", "EUC-CN"}, CodePage::Gbk, ""},
+        // One list of names: what --codepage takes, a locale's code set names too.
+        {{true, "EUC-CN", "zh_CN.EUC-CN"}, CodePage::Gbk, ""},
+        {{false, "ANSI_X3.4-1968", "zh_CN.CP936"}, CodePage::Gbk, "not installed"},
         {{false, "ANSI_X3.4-1968", "zh_TW.Big5"}, {}, "code set 'Big5' is neither"},
     };
     for (const Case& c : cases) {

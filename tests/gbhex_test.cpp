@@ -184,7 +184,7 @@ bool MakeLocales() {
         setenv("GBHEX_TEST_LOCPATH", dir.c_str(), 1);
         std::atexit([] {
             const std::string remove = std::string("rm -rf '") + getenv("GBHEX_TEST_LOCPATH") + "'";
-            (void)std::system(remove.c_str());
+            if (std::system(remove.c_str()) != 0) return;
         });
         return true;
     }();
@@ -262,7 +262,7 @@ TEST(Gbhex, Converts) {
          "C.UTF-8",
          "A",
          1,
-         "gbhex: line 1, byte 7: "},
+         "gbhex: line 1, byte 5: a group takes four hex digits: \"00\""},
         {"a zero byte encodes",
          {"encode"},
          std::string("a\0b\n", 4),
@@ -392,7 +392,7 @@ TEST(Gbhex, StopsAtBadInput) {
          "C.UTF-8",
          "A\nAB\n",
          1,
-         "gbhex: line 3, byte 4: "},
+         "gbhex: line 3, byte 1: a group takes four hex digits: \"F60 597D\""},
         {"digits left over",
          {"decode", "0041", "4F60 597"},
          "",
@@ -466,14 +466,21 @@ TEST(Gbhex, StopsAtBadInput) {
         // that is among the last lines read, by its byte in the input after that.
         {"a unit begun lines before",
          {"decode", "--whole", "--lenient"},
-         "0041\n4F\n\n6",
+         "0041\n4F\n\n",
          "C.UTF-8",
          "A",
          1,
          "gbhex: line 2, byte 1: a group takes four hex digits"},
+        {"a byte cut short after its unit's first",
+         {"decode", "--whole", "--lenient"},
+         "0041\n4F\n\n6",
+         "C.UTF-8",
+         "A",
+         1,
+         "gbhex: line 4, byte 1: a group takes four hex digits: \"6\""},
         {"a unit begun long before",
          {"decode", "--whole", "--lenient"},
-         "0041\n4F" + std::string(100, '\n') + "6",
+         "0041\n4F" + std::string(100, '\n'),
          "C.UTF-8",
          "A",
          1,
@@ -838,3 +845,265 @@ TEST(Gbhex, LongLinesInLittleMemory) {
 }
 
 }  // namespace
+
+// Lenient reading that never guesses: code points, byte-order marks and prefixes where they
+// cannot stand, each error at its first byte and quoted, at the input's end too.
+TEST(Gbhex, LenientReadingNeverGuesses) {
+    const std::string utf16le = "FFFE604F7D59\n";  // what iconv -t UTF-16 | xxd -p writes on x86
+    const Case cases[] = {
+        {"a code point after \\U",
+         {"decode", "--lenient", "\\U0001F600"},
+         "",
+         "C.UTF-8",
+         "\xF0\x9F\x98\x80\n",
+         0,
+         ""},
+        {"a code point after U+",
+         {"decode", "--lenient", "U+1F600 U+4F60"},
+         "",
+         "C.UTF-8",
+         "\xF0\x9F\x98\x80你\n",
+         0,
+         ""},
+        {"0x and more than four digits",
+         {"decode", "--lenient", "0x0001F600"},
+         "",
+         "C.UTF-8",
+         "",
+         1,
+         "gbhex: argument 1, byte 1: a group takes four hex digits: \"0x0001F6\""},
+        {"U+ and seven digits",
+         {"decode", "--lenient", "U+1F6000"},
+         "",
+         "C.UTF-8",
+         "",
+         1,
+         "gbhex: argument 1, byte 1: not a code point"},
+        {"above 10FFFF",
+         {"decode", "--lenient", "0041 U+110000"},
+         "",
+         "C.UTF-8",
+         "A",
+         1,
+         "gbhex: argument 1, byte 6: not a code point"},
+        {"a doubled prefix",
+         {"decode", "--lenient", "0x0x4F60"},
+         "",
+         "C.UTF-8",
+         "",
+         1,
+         "gbhex: argument 1, byte 3: a prefix stands only before a group: \"0x4F60\""},
+        {"a prefix inside a unit",
+         {"decode", "--lenient", "4F\\u60"},
+         "",
+         "C.UTF-8",
+         "",
+         1,
+         "gbhex: argument 1, byte 3: a prefix stands only before a group"},
+        {"a little-endian mark",
+         {"decode", "--lenient", "--whole"},
+         utf16le,
+         "C.UTF-8",
+         "你好",
+         0,
+         ""},
+        {"a big-endian mark", {"decode", "--lenient"}, "FEFF4F60\n", "C.UTF-8", "你\n", 0, ""},
+        {"quoted at the end of input",
+         {"decode"},
+         "4F60 597",
+         "C.UTF-8",
+         "你",
+         1,
+         "gbhex: line 1, byte 6: a group takes four hex digits: \"597\""},
+        {"quoted at the end of a long input",
+         {"decode", "--whole"},
+         std::string(200000, ' ') + "004",
+         "C.UTF-8",
+         "",
+         1,
+         "gbhex: line 1, byte 200001: a group takes four hex digits: \"004\""},
+        {"a group's first byte, not what follows it",
+         {"decode", "4F6 0597D"},
+         "",
+         "C.UTF-8",
+         "",
+         1,
+         "gbhex: argument 1, byte 1: "},
+        {"within its line",
+         {"decode", "--whole"},
+         "0041 004\n",
+         "C.UTF-8",
+         "A",
+         1,
+         "gbhex: line 1, byte 6: a group takes four hex digits: \"004\""},
+    };
+    for (const Case& c : cases)
+        Check(c);
+}
+
+// A file that cannot be opened is reported and skipped; the others are converted, and the
+// exit status says that something went wrong. Bad data still stops at once.
+TEST(Gbhex, SkipsAFileThatCannotBeOpened) {
+    const std::string a = testing::TempDir() + "gbhex_skip_a.hex",
+                      b = testing::TempDir() + "gbhex_skip_b.hex",
+                      missing = testing::TempDir() + "gbhex_no_such_file";
+    std::ofstream(a, std::ios::binary) << "0041\n";
+    std::ofstream(b, std::ios::binary) << "0042\n";
+    const Result r = RunGbhex({"decode", "--file", a, "--file", missing, "--file=" + b}, "");
+    EXPECT_EQ(r.out, "A\nB\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "gbhex: " + missing + ": No such file or directory\n");
+    const Result bad = RunGbhex({"decode", "--file", missing, "-", "--file", b}, "zz\n");
+    EXPECT_EQ(bad.out, "");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("gbhex: line 1, byte 1: not a hex digit: \"zz\""), std::string::npos)
+        << bad.err;
+    const Result dataOnly = RunGbhex({"decode", "--file", a, "-", "--file", b}, "zz\n");
+    EXPECT_EQ(dataOnly.out, "A\n");
+    EXPECT_EQ(dataOnly.status, 1);
+}
+
+// A bare code set, as a macOS terminal sends it over ssh, and glibc's zh_CN, whose code set
+// is GB2312, whether or not the machine has it.
+TEST(Gbhex, BareCodeSetsAndZhCn) {
+    for (const char* locale : {"UTF-8", "utf8"}) {
+        const Result r = RunGbhex({"encode", "你好"}, "", locale);
+        EXPECT_EQ(r.out, "4F60597D\n") << locale;
+        EXPECT_EQ(r.status, 0) << locale << ": " << r.err;
+        EXPECT_EQ(r.err, "") << locale;
+    }
+    for (const char* locale : {"GBK", "GB2312", "zh_CN"}) {
+        const Result r = RunGbhex({"encode", kGbk}, "", locale);
+        EXPECT_EQ(r.out, "4F60597D\n") << locale;
+        EXPECT_EQ(r.status, 0) << locale << ": " << r.err;
+    }
+}
+
+// Output formats for firmware and modems, little-endian hex, and the short options.
+TEST(Gbhex, FormatsByteOrderAndShortOptions) {
+    const std::string pile = "\xF0\x9F\x98\x80";  // U+1F600, the pair D83D DE00
+    const Case cases[] = {
+        {"lower case", {"encode", "--lower", "你好"}, "", "C.UTF-8", "4f60597d\n", 0, ""},
+        {"a separator between groups",
+         {"encode", "--separator=, ", "你好" + pile},
+         "",
+         "C.UTF-8",
+         "4F60, 597D, D83D, DE00\n",
+         0,
+         ""},
+        {"a prefix before each group",
+         {"encode", "--prefix", "\\u", "你好"},
+         "",
+         "C.UTF-8",
+         "\\u4F60\\u597D\n",
+         0,
+         ""},
+        {"as a C array's rows",
+         {"encode", "--lower", "--prefix=0x", "--separator=, ", "--units-per-line=2", "--whole"},
+         "abc",
+         "C.UTF-8",
+         "0x0061, 0x0062\n0x0063\n",
+         0,
+         ""},
+        {"lines of N units, each input line on its own",
+         {"encode", "--units-per-line=3"},
+         "abcdefg\nhi\n",
+         "C.UTF-8",
+         "006100620063\n006400650066\n0067\n00680069\n",
+         0,
+         ""},
+        {"a pair is never cut: it starts the next line",
+         {"encode", "--units-per-line=3"},
+         "ab" + pile + "c" + pile + "\n",
+         "C.UTF-8",
+         "00610062\nD83DDE000063\nD83DDE00\n",
+         0,
+         ""},
+        {"a pair longer than the line goes on one line",
+         {"encode", "--units-per-line=1"},
+         "a" + pile + "b\n",
+         "C.UTF-8",
+         "0061\nD83DDE00\n0062\n",
+         0,
+         ""},
+        {"little-endian hex",
+         {"encode", "--little-endian", "你" + pile},
+         "",
+         "C.UTF-8",
+         "604F3DD800DE\n",
+         0,
+         ""},
+        {"little-endian and a format: the pair found in either order",
+         {"encode", "--little-endian", "--units-per-line=2", "--separator=:"},
+         "a" + pile + "\n",
+         "C.UTF-8",
+         "6100\n3DD8:00DE\n",
+         0,
+         ""},
+        {"little-endian decoding",
+         {"decode", "--little-endian", "604F 3DD800DE"},
+         "",
+         "C.UTF-8",
+         "你" + pile + "\n",
+         0,
+         ""},
+        {"short options",
+         {"decode", "-lw", "-c", "936", "-f-"},
+         "FEFF 4F60\n597D",
+         "C.UTF-8",
+         kGbk,
+         0,
+         ""},
+        {"a short option's value in its word",
+         {"encode", "-c65001", "-r", "a\xFF"},
+         "",
+         "C.UTF-8",
+         "0061FFFD\n",
+         0,
+         "gbhex: replaced 1 character"},
+        {"an encode option for decode",
+         {"decode", "--lower", "0041"},
+         "",
+         "C.UTF-8",
+         "",
+         2,
+         "gbhex: --lower is for encode"},
+        {"a count that is not one",
+         {"encode", "--units-per-line=0", "a"},
+         "",
+         "C.UTF-8",
+         "",
+         2,
+         "invalid count '0' for '--units-per-line'"},
+        {"a short option without its value",
+         {"encode", "-c"},
+         "",
+         "C.UTF-8",
+         "",
+         2,
+         "option requires an argument -- 'c'"},
+    };
+    for (const Case& c : cases)
+        Check(c);
+}
+
+// What encode writes in any format, decode --lenient reads back, with the separators and
+// prefixes that it knows.
+TEST(Gbhex, FormattedHexReadsBack) {
+    const std::string text = "你好, 世界 \xF0\x9F\x98\x80 abc";
+    for (const std::vector<std::string>& format :
+         {std::vector<std::string>{"--prefix=0x", "--separator=, "},
+          {"--lower", "--prefix=\\u"},
+          {"--separator=:", "--units-per-line=4"},
+          {"--little-endian", "--separator=-"}}) {
+        std::vector<std::string> encode = {"encode", "--whole"};
+        encode.insert(encode.end(), format.begin(), format.end());
+        const Result hex = RunGbhex(encode, text);
+        ASSERT_EQ(hex.status, 0) << hex.err;
+        std::vector<std::string> decode = {"decode", "--whole", "--lenient"};
+        if (format.back() == "--separator=-") decode.push_back("--little-endian");
+        const Result back = RunGbhex(decode, hex.out);
+        EXPECT_EQ(back.out, text) << hex.out;
+        EXPECT_EQ(back.status, 0) << back.err;
+    }
+}

@@ -59,12 +59,12 @@ Outcome Run(Converter converter, const std::string& in, std::size_t chunk = 0) {
 
 Outcome Encode(const std::string& text, CodePage cp, Unconvertible u = kFail,
                std::size_t chunk = 0) {
-    return Run(BinHexTools::HexEncoder(cp, u), text, chunk);
+    return ::Run(BinHexTools::HexEncoder(cp, u), text, chunk);
 }
 
 Outcome Decode(const std::string& hex, CodePage cp, HexSyntax syntax = kGroups,
                Unconvertible u = kFail, std::size_t chunk = 0) {
-    return Run(BinHexTools::HexDecoder(cp, syntax, u), hex, chunk);
+    return ::Run(BinHexTools::HexDecoder(cp, syntax, u), hex, chunk);
 }
 
 Outcome Ok(std::string out, std::uint64_t replacements = 0) {
@@ -138,11 +138,15 @@ TEST(HexDecoder, Cases) {
         // Groups are read from the left, and nothing in them but hex digits.
         {"4F60597D ", kGbk, kGroups, Ok(ni + hao)},
         {"410042", kUtf8, kGroups, Bad("\xE4\x84\x80", Problem::IncompleteGroup, 4)},
-        {"4F6 0597D", kGbk, kGroups, Bad("", Problem::IncompleteGroup, 3)},
+        {"4F6 0597D", kGbk, kGroups,
+         Bad("", Problem::IncompleteGroup, 0)},  // the group's first byte
+        {"4F6", kGbk, kGroups, Bad("", Problem::IncompleteGroup, 0)},
+        {"0041 004\n", kGbk, kGroups, Bad("A", Problem::IncompleteGroup, 5)},
+        {"4F6 0", kGbk, kGroups, Bad("", Problem::IncompleteGroup, 0)},
         {"4F60 59", kGbk, kGroups, Bad(ni, Problem::IncompleteGroup, 5)},
         {"0x41", kGbk, kGroups, Bad("", Problem::NotHex, 1)},
         {"4F60,597D", kGbk, kGroups, Bad(ni, Problem::NotHex, 4)},
-        {"4F 60", kUtf8, kGroups, Bad("", Problem::IncompleteGroup, 2)},
+        {"4F 60", kUtf8, kGroups, Bad("", Problem::IncompleteGroup, 0)},
         {"\xEF\xBB\xBF"
          "0041",
          kUtf8, kGroups, Bad("", Problem::NotHex, 0)},
@@ -159,7 +163,8 @@ TEST(HexDecoder, Cases) {
         {"U+4F60 u+597d", kGbk, kLenient, Ok(ni + hao)},
         {"4F 60 59 7D", kGbk, kLenient, Ok(ni + hao)},
         {"4F:60:59:7D", kUtf8, kLenient, Ok(niUtf8 + haoUtf8)},
-        {"0x4F, 0x60; 0x59-0x7D\n", kGbk, kLenient, Ok(ni + hao)},
+        {"0x4F60; 0x597D-\n", kGbk, kLenient, Ok(ni + hao)},
+        {"4F60 0x597D", kGbk, kLenient, Ok(ni + hao)},
         {"\xEF\xBB\xBF"
          "4F60",
          kGbk, kLenient, Ok(ni)},
@@ -173,7 +178,9 @@ TEST(HexDecoder, Cases) {
         {"4F600x", kGbk, kLenient, Bad(ni, Problem::IncompleteGroup, 4)},
         {"0x", kGbk, kLenient, Bad("", Problem::IncompleteGroup, 0)},
         {"0x 41", kGbk, kLenient, Bad("", Problem::IncompleteGroup, 0)},
-        {"4 F60", kGbk, kLenient, Bad("", Problem::IncompleteGroup, 1)},
+        {"4 F60", kGbk, kLenient, Bad("", Problem::IncompleteGroup, 0)},
+        {"4F 6 0", kGbk, kLenient, Bad("", Problem::IncompleteGroup, 3)},  // the byte cut short
+        {"4F 6", kGbk, kLenient, Bad("", Problem::IncompleteGroup, 3)},
         {"4F60 597", kGbk, kLenient, Bad(ni, Problem::IncompleteGroup, 5)},
         {"4F 60 59", kGbk, kLenient, Bad(ni, Problem::IncompleteGroup, 6)},
         {"\\x41", kGbk, kLenient, Bad("", Problem::NotHex, 0)},
@@ -182,6 +189,52 @@ TEST(HexDecoder, Cases) {
          "41",
          kGbk, kLenient, Bad("", Problem::NotHex, 0)},
         {"0", kGbk, kLenient, Bad("", Problem::IncompleteGroup, 0)},
+        // Code points: \U and eight digits, U+ and four to six.
+        {"\\U0001F600", kUtf8, kLenient, Ok("\xF0\x9F\x98\x80")},
+        {"U+1F600 U+4F60", kUtf8, kLenient, Ok("\xF0\x9F\x98\x80" + niUtf8)},
+        {"U+10FFFF", kUtf8, kLenient, Ok("\xF4\x8F\xBF\xBF")},
+        {"u+0041,U+00042", kUtf8, kLenient, Ok("AB")},
+        {"\\U00004F60\\u597D", kGbk, kLenient, Ok(ni + hao)},
+        {"\\uD83D\\uDE00", kUtf8, kLenient, Ok("\xF0\x9F\x98\x80")},  // a unit each
+        {"U+110000", kUtf8, kLenient, Bad("", Problem::InvalidCodePoint, 0)},
+        {"0041 U+D800", kUtf8, kLenient, Bad("A", Problem::InvalidCodePoint, 5)},
+        {"\\U0000DC00", kUtf8, kLenient, Bad("", Problem::InvalidCodePoint, 0)},
+        {"U+1F6000", kUtf8, kLenient, Bad("", Problem::InvalidCodePoint, 0)},  // seven digits
+        {"U+41 ", kUtf8, kLenient, Bad("", Problem::InvalidCodePoint, 0)},
+        {"\\U1F600", kUtf8, kLenient, Bad("", Problem::InvalidCodePoint, 0)},
+        {"\\u41", kUtf8, kLenient, Bad("", Problem::IncompleteGroup, 0)},
+        {"U+1F600", kGbk, kLenient, Bad("", Problem::Unmappable, 0)},
+        // 0x takes exactly four digits; a prefix only before a group, and once.
+        {"0x0001F600", kUtf8, kLenient, Bad("", Problem::IncompleteGroup, 0)},
+        {"4F60 0x1F600", kUtf8, kLenient, Bad(niUtf8, Problem::IncompleteGroup, 5)},
+        {"0x4F", kUtf8, kLenient, Bad("", Problem::IncompleteGroup, 0)},
+        {"0x4F, 0x60", kUtf8, kLenient, Bad("", Problem::IncompleteGroup, 0)},
+        {"0x0x4F60", kGbk, kLenient, Bad("", Problem::MisplacedPrefix, 2)},
+        // A group that ends at the first byte that is not a digit ends at a prefix too.
+        {"U+597D0x4F60", kGbk, kLenient, Ok(hao + ni)},
+        {"0x597D0x4F60", kGbk, kLenient, Ok(hao + ni)},
+        {"U+597D\\u4F60", kGbk, kLenient, Ok(hao + ni)},
+        {"0x597D0", kGbk, kLenient, Bad("", Problem::IncompleteGroup, 0)},
+        {"U+41U+4F60", kGbk, kLenient, Bad("", Problem::InvalidCodePoint, 0)},
+        {"U+1F6000x41", kUtf8, kLenient, Bad("", Problem::InvalidCodePoint, 0)},
+        {"\\u0x4F60", kGbk, kLenient, Bad("", Problem::MisplacedPrefix, 2)},
+        {"U+\\u4F60", kGbk, kLenient, Bad("", Problem::InvalidCodePoint, 0)},
+        {"4F0x60", kGbk, kLenient, Bad("", Problem::MisplacedPrefix, 2)},
+        {"4F\\u60", kGbk, kLenient, Bad("", Problem::MisplacedPrefix, 2)},
+        {"4F U+60", kGbk, kLenient, Bad("", Problem::MisplacedPrefix, 3)},
+        {"4Fu60", kGbk, kLenient, Bad("", Problem::NotHex, 2)},
+        {"\\x41", kGbk, kLenient, Bad("", Problem::NotHex, 0)},
+        // Byte-order marks: FEFF big-endian, FFFE little-endian for the rest.
+        {"FFFE604F7D59", kGbk, kLenient, Ok(ni + hao)},
+        {"FF FE 60 4F 7D 59", kUtf8, kLenient, Ok(niUtf8 + haoUtf8)},
+        {"FFFE 3DD800DE", kUtf8, kLenient, Ok("\xF0\x9F\x98\x80")},
+        {"FFFE 604F U+597D", kGbk, kLenient, Ok(ni + hao)},  // a code point has no byte order
+        {"FFFE604FFEFF", kUtf8, kLenient, Ok(niUtf8 + "\xEF\xBF\xBE")},  // only the first
+        {"\xEF\xBB\xBF"
+         "FFFE604F",
+         kGbk, kLenient, Ok(ni)},
+        {"FFFE604F", kUtf8, kGroups, Ok("\xEF\xBF\xBE\xE6\x81\x8F")},
+        {"\\uFFFE604F", kUtf8, kLenient, Ok("\xEF\xBF\xBE\xE6\x81\x8F")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.hex));
@@ -214,6 +267,73 @@ TEST(HexDecoder, AProblemStaysUntilReset) {
     EXPECT_TRUE(decoder.Write("0042", out).ok());
     EXPECT_TRUE(decoder.Finish(out).ok());
     EXPECT_EQ(out, "AB");
+}
+
+// Little-endian hex, as asked for or as a byte-order mark sets it, in both directions.
+TEST(ByteOrder, LittleEndianSwapsTheBytesOfEachUnit) {
+    constexpr auto kLittle = BinHexTools::ByteOrder::LittleEndian;
+    const std::string pile = "\xF0\x9F\x98\x80";
+    for (const auto& [text, cp] : {std::pair{std::string("\xC4\xE3\xBA\xC3"), kGbk},
+                                   std::pair{"\xE4\xBD\xA0\xE5\xA5\xBD" + pile, kUtf8}}) {
+        for (const std::size_t chunk : {0, 1, 3}) {
+            const Outcome hex = ::Run(BinHexTools::HexEncoder(cp, kFail, kLittle), text, chunk);
+            ASSERT_TRUE(hex.problem == Problem::None);
+            EXPECT_EQ(hex.out.substr(0, 8), "604F7D59");
+            if (cp == kUtf8) {
+                EXPECT_EQ(hex.out.substr(8), "3DD800DE");
+            }
+            for (const HexSyntax syntax : {kGroups, kLenient}) {
+                EXPECT_EQ(
+                    ::Run(BinHexTools::HexDecoder(cp, syntax, kFail, kLittle), hex.out, chunk),
+                    Ok(text));
+            }
+            // A mark at the start wins over what was asked for.
+            EXPECT_EQ(::Run(BinHexTools::HexDecoder(cp, kLenient, kFail, kLittle),
+                            "FEFF" + Encode(text, cp).out, chunk),
+                      Ok(text));
+        }
+    }
+    // A replacement at the end, and a problem with the units before it, come swapped too.
+    EXPECT_EQ(::Run(BinHexTools::HexEncoder(kGbk, kReplace, kLittle), "A\x81"), Ok("41003F00", 1));
+    EXPECT_EQ(::Run(BinHexTools::HexEncoder(kUtf8, kFail, kLittle), "AB\xFF"),
+              Bad("41004200", Problem::InvalidText, 2));
+    std::string out;
+    EXPECT_TRUE(BinHexTools::EncodeHex("A", kGbk, out, kFail, kLittle).ok());
+    EXPECT_TRUE(BinHexTools::DecodeHex("4200", kGbk, out, kGroups, kFail, kLittle).ok());
+    EXPECT_EQ(out, "4100B");
+}
+
+// A code page that the library does not know, such as 1252 from GetACP(), is never taken for
+// another: every call says so and writes nothing.
+TEST(CodePage, AnUnknownOneIsAProblem) {
+    const auto cp1252 = static_cast<CodePage>(1252);
+    EXPECT_EQ(Encode("abc", cp1252), Bad("", Problem::UnsupportedCodePage, 0));
+    EXPECT_EQ(Decode("0041", cp1252), Bad("", Problem::UnsupportedCodePage, 0));
+    BinHexTools::HexDecoder decoder(cp1252);
+    decoder.Reset();
+    std::string out;
+    EXPECT_EQ(decoder.Write("0041", out).problem, Problem::UnsupportedCodePage);
+    EXPECT_EQ(BinHexTools::EncodeHex("a", cp1252, out).problem, Problem::UnsupportedCodePage);
+    EXPECT_EQ(BinHexTools::DecodeHex("0041", cp1252, out).problem, Problem::UnsupportedCodePage);
+    EXPECT_EQ(out, "");
+}
+
+// A Finish that succeeds starts a new input: offsets from 0, the byte order as constructed.
+TEST(Finish, StartsANewInput) {
+    BinHexTools::HexDecoder decoder(kGbk, kLenient);
+    std::string out;
+    EXPECT_TRUE(decoder.Write("FFFE4100", out).ok());
+    EXPECT_TRUE(decoder.Finish(out).ok());
+    EXPECT_TRUE(decoder.Write("0042", out).ok());  // big-endian again
+    EXPECT_EQ(decoder.Write("zz", out), (Status{Problem::NotHex, 4}));
+    EXPECT_EQ(out, "AB");
+    BinHexTools::HexEncoder encoder(kUtf8);
+    EXPECT_TRUE(encoder.Write("\xE4\xBD", out).ok());
+    EXPECT_EQ(encoder.Finish(out), (Status{Problem::InvalidText, 0}));
+    encoder.Reset();
+    EXPECT_TRUE(encoder.Write("ab", out).ok());
+    EXPECT_TRUE(encoder.Finish(out).ok());
+    EXPECT_EQ(encoder.Write("\xFF", out), (Status{Problem::InvalidText, 0}));
 }
 
 TEST(HexEncoder, OffsetsCountAcrossChunksAndRestartOnReset) {
@@ -255,7 +375,9 @@ TEST(Chunks, EverySplitGivesTheWholeResult) {
     const std::string hexes[] = {
         "\xEF\xBB\xBF"
         "0x4F60, U+597D\n\\uD83D\\uDE00 4F 60:59:7D 0x",
-        "FEFF 00 41 D83DDE00 0041 00C0 DE00 0"};
+        "FEFF 00 41 D83DDE00 0041 00C0 DE00 0",
+        "FF FE 604F 0x7D59 \\U0001F600,U+4F60;u+1F600 \\uD83D\\uDE00 0x0x",
+        "0x4F60 U+10FFFF 4F 60 4F0x60", "U+4F60 U+1F6000"};
     for (const CodePage cp : {kGbk, kUtf8}) {
         for (const Unconvertible u : {kFail, kReplace}) {
             for (const HexSyntax syntax : {kGroups, kLenient}) {
@@ -374,12 +496,13 @@ TEST(HexDecoder, EveryUnitThroughCodePage936) {
         const std::string hex = {kDigits[unit >> 12], kDigits[(unit >> 8) & 15],
                                  kDigits[(unit >> 4) & 15], kDigits[unit & 15]};
         char window[2];
-        const int n = platform::WideCharToMultiByte(936, 0, &u, 1, window, 2, nullptr, nullptr);
+        const int n =
+            BinHexTools::platform::WideCharToMultiByte(936, 0, &u, 1, window, 2, nullptr, nullptr);
         ASSERT_GT(n, 0);
         const std::string windowText(window, static_cast<std::size_t>(n));
         const Outcome strict = Decode(hex, kGbk);
         std::u16string back(2, u'\0');
-        const int m = platform::MultiByteToWideChar(936, 0, window, n, back.data(), 2);
+        const int m = BinHexTools::platform::MultiByteToWideChar(936, 0, window, n, back.data(), 2);
         const bool exact = m == 1 && back[0] == u;
         if (exact) {
             ASSERT_EQ(strict, Ok(windowText)) << hex;
@@ -536,8 +659,8 @@ TEST(HexEncoder, AReplacingEncoderSizesItsResultOnce) {
 bool IsWholeGbk(const std::string& text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
-    for (; p < end; p += platform::cp936::IsLead(*p) ? 2 : 1) {
-        if (platform::cp936::IsIncompletePair(p, end)) return false;
+    for (; p < end; p += BinHexTools::platform::cp936::IsLead(*p) ? 2 : 1) {
+        if (BinHexTools::platform::cp936::IsIncompletePair(p, end)) return false;
     }
     return true;
 }
@@ -569,10 +692,11 @@ TEST(HexEncoder, EveryBytePairOfCodePage936) {
 // conversion in odd sizes equals the whole.
 TEST(RoundTrip, RandomTexts) {
     std::mt19937 rng(7);
-    const std::uint16_t* exact = platform::cp936::ExactUnitToBytes();
+    const std::uint16_t* exact = BinHexTools::platform::cp936::ExactUnitToBytes();
     std::vector<char16_t> gbkUnits;
     for (unsigned u = 0; u < 0x10000; ++u) {
-        if (exact[u] != platform::cp936::kUnmapped) gbkUnits.push_back(static_cast<char16_t>(u));
+        if (exact[u] != BinHexTools::platform::cp936::kUnmapped)
+            gbkUnits.push_back(static_cast<char16_t>(u));
     }
     for (int round = 0; round < 20; ++round) {
         std::string gbk, utf8;
@@ -590,8 +714,8 @@ TEST(RoundTrip, RandomTexts) {
             const char16_t units[2] = {
                 static_cast<char16_t>(cp < 0x10000 ? cp : 0xD800 + ((cp - 0x10000) >> 10)),
                 static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF))};
-            const int n = platform::WideCharToMultiByte(65001, 0, units, cp < 0x10000 ? 1 : 2,
-                                                        bytes, 4, nullptr, nullptr);
+            const int n = BinHexTools::platform::WideCharToMultiByte(
+                65001, 0, units, cp < 0x10000 ? 1 : 2, bytes, 4, nullptr, nullptr);
             utf8.append(bytes, static_cast<std::size_t>(n));
         }
         for (const auto& [text, cp] : {std::pair{gbk, kGbk}, std::pair{utf8, kUtf8}}) {
@@ -610,6 +734,57 @@ TEST(Describe, NamesEveryProblem) {
           Problem::Unmappable, Problem::LoneSurrogate, Problem::OutOfMemory}) {
         EXPECT_STRNE(BinHexTools::Describe(p), "unknown problem");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Each call's output, against the most that the library says a call appends.
+TEST(Bounds, NoCallAppendsMoreThanItsMost) {
+    std::mt19937 rng(31);
+    const std::vector<std::string> hexTokens = {"\\uD83D", "U+1F600", "\\U0010FFFF", "0x4F60",
+                                                "4F 60",   "D83D",    "DE00",        "0041",
+                                                "FEFF",    "U+0041",  ",",           "4F"};
+    const std::vector<std::string> textTokens = {"a",        "\xE4\xBD\xA0", "\xF0\x9F\x98\x80",
+                                                 "\xC4\xE3", "\x81",         "\xFF"};
+    int stopped = 0;  // rounds that a lone "4F" stops early
+    for (int round = 0; round < 300; ++round) {
+        std::string hex, text;
+        for (int i = 0; i < 40; ++i) {
+            hex += hexTokens[rng() % hexTokens.size()] + " ";
+            text += textTokens[rng() % textTokens.size()];
+        }
+        for (const CodePage cp : {kGbk, kUtf8}) {
+            BinHexTools::HexDecoder decoder(cp, kLenient, kReplace);
+            BinHexTools::HexEncoder encoder(cp, kReplace);
+            std::string out;
+            for (std::size_t at = 0; at < hex.size();) {
+                const std::size_t n = std::min<std::size_t>(1 + rng() % 9, hex.size() - at);
+                const std::size_t had = out.size();
+                if (!decoder.Write(std::string_view(hex).substr(at, n), out).ok()) {
+                    ++stopped;
+                    break;
+                }
+                ASSERT_LE(out.size() - had, BinHexTools::MostTextOf(n, cp)) << hex;
+                at += n;
+            }
+            const std::size_t had = out.size();
+            decoder.Finish(out);
+            ASSERT_LE(out.size() - had, BinHexTools::MostTextOf(0, cp));
+            for (std::size_t at = 0; at < text.size();) {
+                const std::size_t n = std::min<std::size_t>(1 + rng() % 9, text.size() - at);
+                const std::size_t before = out.size();
+                ASSERT_TRUE(encoder.Write(std::string_view(text).substr(at, n), out).ok());
+                ASSERT_LE(out.size() - before, BinHexTools::MostHexOf(n));
+                at += n;
+            }
+            const std::size_t before = out.size();
+            ASSERT_TRUE(encoder.Finish(out).ok());
+            ASSERT_LE(out.size() - before, BinHexTools::MostHexOf(0));
+        }
+    }
+    EXPECT_LT(stopped, 600);  // some rounds run to the end
 }
 
 }  // namespace

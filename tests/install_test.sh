@@ -35,4 +35,28 @@ cmake -S "$source/tests/consumer" -B "$work/consumer" -G Ninja \
   -DCMAKE_PREFIX_PATH="$work/root/usr" > /dev/null
 cmake --build "$work/consumer" > /dev/null
 [ "$("$work/consumer/app")" = 4F60597D ]
-echo "install: tree, desktop entry, metainfo, icons and a consumer are as intended"
+
+# The same through pkg-config, and the archive linked into a shared object, which it can
+# only be when position-independent.
+export PKG_CONFIG_PATH="$work/root/usr/$libdir/pkgconfig"
+[ "$(pkg-config --modversion binhextools)" = "$(sed -n 's/^project(BinHexTools VERSION \([0-9.]*\).*/\1/p' "$source/CMakeLists.txt")" ]
+# shellcheck disable=SC2046
+g++ -std=c++17 -Wall -Werror "$source/tests/consumer/main.cpp" -o "$work/app-pc" \
+  $(pkg-config --cflags --libs binhextools)
+[ "$("$work/app-pc")" = 4F60597D ]
+# shellcheck disable=SC2046
+g++ -std=c++17 -shared -fPIC -Wl,--no-undefined "$source/tests/consumer/plugin.cpp" \
+  -o "$work/plugin.so" $(pkg-config --cflags --libs binhextools)
+nm -D --defined-only "$work/plugin.so" | grep -q plugin_hex_length
+
+# No path of the build machine in what is installed.
+if grep -rl -e "$build" -e "$source" "$work/root/usr" --include='*.a' --include='*.pc' \
+    --include='*.cmake'; then
+  echo "installed files name the build's paths"; exit 1
+fi
+# The exported target carries one include directory, and C++17.
+grep -q 'INTERFACE_COMPILE_FEATURES "cxx_std_17"' "$work/root/usr/$libdir/cmake/BinHexTools/BinHexToolsTargets.cmake"
+[ "$(grep -o 'INTERFACE_INCLUDE_DIRECTORIES "[^"]*"' \
+    "$work/root/usr/$libdir/cmake/BinHexTools/BinHexToolsTargets.cmake")" = \
+  'INTERFACE_INCLUDE_DIRECTORIES "${_IMPORT_PREFIX}/include/binhextools"' ]
+echo "install: tree, desktop entry, metainfo, icons, CMake and pkg-config consumers and a shared object are as intended"

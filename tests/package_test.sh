@@ -26,6 +26,7 @@ for path in ./usr/bin/gb2unicode ./usr/bin/gbhex ./usr/share/applications/$app.d
     ./usr/share/icons/hicolor/48x48/apps/$app.png ./usr/share/doc/gb2unicode/copyright \
     ./usr/share/doc/gb2unicode/changelog.gz ./usr/share/man/man1/gb2unicode.1.gz \
     ./usr/share/man/man1/gbhex.1.gz ./usr/share/bash-completion/completions/gbhex \
+    ./usr/share/lintian/overrides/gb2unicode \
     ./usr/share/zsh/vendor-completions/_gbhex; do
   grep -qx "$path" "$work/contents" || { echo "missing $path"; exit 1; }
 done
@@ -48,10 +49,26 @@ if "$font_coverage" "${first[@]}" > "$work/one-font"; then
   echo "font_coverage passed with ${first[1]} alone"; exit 1
 fi
 
-# Lintian: no errors, no warnings.
-lintian --fail-on none "$deb" > "$work/lintian"
+# Debian's hardening, binary by binary: PIE, stack protector, FORTIFY, full RELRO, BIND_NOW.
+# Control-flow protection is compiled in (ENDBR64 at every indirect branch target), but no
+# binary linked on Debian 12 is marked for it, since glibc's start files are not; and the
+# window calls no function that FORTIFY can check, for want of a buffer of a size known when
+# compiling.
+dpkg-deb -x "$deb" "$work/root"
+hardening-check --nocfprotection "$work/root/usr/bin/gbhex"
+hardening-check --nocfprotection --nofortify "$work/root/usr/bin/gb2unicode"
+for program in gbhex gb2unicode; do
+  [ "$(objdump -d "$work/root/usr/bin/$program" | grep -c endbr64)" -gt 10 ] \
+    || { echo "$program has no ENDBR64: not built with -fcf-protection"; exit 1; }
+done
+
+# Lintian: no errors, no warnings, and none of its I-level hardening tags.
+lintian --fail-on none -I "$deb" > "$work/lintian"
 cat "$work/lintian"
 if grep -q '^[EW]:' "$work/lintian"; then
   echo "lintian reports errors or warnings"; exit 1
+fi
+if grep -q '^I: .* hardening-' "$work/lintian"; then
+  echo "lintian reports binaries built without hardening"; exit 1
 fi
 echo "package: $(basename "$deb"), Depends: $depends, Recommends: $recommends"

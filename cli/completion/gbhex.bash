@@ -13,26 +13,28 @@ _gbhex() {
             prev=${COMP_WORDS[COMP_CWORD-2]}
         fi
     }
+    local codepages='936 65001 gbk utf-8'
 
     case $prev in
-        --codepage)
-            COMPREPLY=($(compgen -W '936 65001 gbk utf-8' -- "$cur"))
+        --codepage | -c)
+            COMPREPLY=($(compgen -W "$codepages" -- "$cur"))
             return
             ;;
-        --file)
-            compopt -o filenames 2>/dev/null
-            COMPREPLY=($(compgen -f -- "$cur"))
+        --file | -f)
+            _gbhex_files "$cur"
+            return
+            ;;
+        --separator | --prefix | --units-per-line)
             return
             ;;
     esac
     case $cur in
         --codepage=*)
-            COMPREPLY=($(compgen -W '936 65001 gbk utf-8' -- "${cur#*=}"))
+            COMPREPLY=($(compgen -W "$codepages" -- "${cur#*=}"))
             return
             ;;
         --file=*)
-            compopt -o filenames 2>/dev/null
-            COMPREPLY=($(compgen -f -- "${cur#*=}"))
+            _gbhex_files "${cur#*=}"
             return
             ;;
     esac
@@ -41,7 +43,10 @@ _gbhex() {
     local i command=
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
-            --codepage | --file) [[ ${words[i+1]-} == = ]] && ((i++)); ((i++)) ;;
+            --codepage | --file | --separator | --prefix | --units-per-line | -c | -f)
+                [[ ${words[i+1]-} == = ]] && ((i++))
+                ((i++))
+                ;;
             --) break ;;
             -*) ;;
             *) command=${words[i]}; break ;;
@@ -49,7 +54,8 @@ _gbhex() {
     done
 
     if [[ $cur == -* ]]; then
-        local options='--codepage= --file= --whole --replace --strict --help --version'
+        local options='--codepage= --file= --whole --replace --strict --little-endian --help --version'
+        [[ $command == encode ]] && options+=' --lower --separator= --prefix= --units-per-line='
         [[ $command == decode ]] && options+=' --lenient'
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
         [[ ${COMPREPLY[0]-} == *= ]] && compopt -o nospace 2>/dev/null
@@ -57,3 +63,10 @@ _gbhex() {
         COMPREPLY=($(compgen -W 'encode decode' -- "$cur"))
     fi
 } && complete -F _gbhex gbhex
+
+# File names one a line, so that a name with a space stays one reply.
+_gbhex_files() {
+    compopt -o filenames 2>/dev/null
+    local IFS=$'\n'
+    COMPREPLY=($(compgen -f -- "$1"))
+}

@@ -7,11 +7,11 @@
 #include "Cp936.h"
 #include "Utf8.h"
 
-namespace platform {
+namespace BinHexTools::platform {
 namespace {
 
-thread_local unsigned tAnsiCodePage = CP_GBK;
-thread_local unsigned tLastError = ERROR_SUCCESS;
+thread_local unsigned tAnsiCodePage = kCodePageGbk;
+thread_local unsigned tLastError = kErrorSuccess;
 
 int Fail(unsigned error) {
     tLastError = error;
@@ -78,15 +78,15 @@ unsigned GetLastError() {
 }
 
 unsigned ResolveCodePage(unsigned codePage) {
-    if (codePage == CP_ACP || codePage == CP_THREAD_ACP) codePage = tAnsiCodePage;
-    return (codePage == CP_GBK || codePage == CP_UTF8) ? codePage : 0;
+    if (codePage == kAnsiCodePage || codePage == kThreadAnsiCodePage) codePage = tAnsiCodePage;
+    return (codePage == kCodePageGbk || codePage == kCodePageUtf8) ? codePage : 0;
 }
 
 std::size_t Utf16Length(unsigned codePage, const char* src, std::size_t srcBytes) {
     const unsigned char* p = Bytes(src);
     const unsigned char* const end = p + srcBytes;
     std::size_t units = 0;
-    if (codePage == CP_GBK) {
+    if (codePage == kCodePageGbk) {
         units = cp936::CountUnits(p, end);
     } else {
         while (p < end) {
@@ -100,61 +100,62 @@ std::size_t Utf16Length(unsigned codePage, const char* src, std::size_t srcBytes
 
 ChunkResult ToUtf16Chunk(unsigned codePage, const char* src, std::size_t srcBytes, char16_t* dst,
                          std::size_t dstUnits, bool endOfInput) {
-    if (codePage == CP_GBK) return Cp936ToUtf16(Bytes(src), srcBytes, dst, dstUnits, endOfInput);
+    if (codePage == kCodePageGbk)
+        return Cp936ToUtf16(Bytes(src), srcBytes, dst, dstUnits, endOfInput);
     return Utf8ToUtf16(Bytes(src), srcBytes, dst, dstUnits, endOfInput);
 }
 
 int MultiByteToWideChar(unsigned codePage, unsigned flags, const char* src, int srcBytes,
                         char16_t* dst, int dstUnits) {
     codePage = ResolveCodePage(codePage);
-    if (codePage == 0) return Fail(ERROR_INVALID_PARAMETER);
-    if (flags != 0) return Fail(ERROR_INVALID_FLAGS);
+    if (codePage == 0) return Fail(kErrorInvalidParameter);
+    if (flags != 0) return Fail(kErrorInvalidFlags);
     if (src == nullptr || srcBytes == 0 || srcBytes < -1 || dstUnits < 0 ||
         (dstUnits > 0 && dst == nullptr)) {
-        return Fail(ERROR_INVALID_PARAMETER);
+        return Fail(kErrorInvalidParameter);
     }
     const std::size_t n = srcBytes == -1 ? std::strlen(src) + 1 : std::size_t(srcBytes);
     if (dstUnits > 0 && Overlap(src, n, dst, std::size_t(dstUnits) * sizeof(char16_t))) {
-        return Fail(ERROR_INVALID_PARAMETER);
+        return Fail(kErrorInvalidParameter);
     }
     if (dstUnits == 0) {
         const std::size_t need = Utf16Length(codePage, src, n);
-        return need > INT_MAX ? Fail(ERROR_INSUFFICIENT_BUFFER) : static_cast<int>(need);
+        return need > INT_MAX ? Fail(kErrorInsufficientBuffer) : static_cast<int>(need);
     }
     const ChunkResult r = ToUtf16Chunk(codePage, src, n, dst, std::size_t(dstUnits), true);
-    if (r.consumed != n) return Fail(ERROR_INSUFFICIENT_BUFFER);
+    if (r.consumed != n) return Fail(kErrorInsufficientBuffer);
     return static_cast<int>(r.written);
 }
 
 int WideCharToMultiByte(unsigned codePage, unsigned flags, const char16_t* src, int srcUnits,
                         char* dst, int dstBytes, const char* defaultChar, bool* usedDefaultChar) {
     codePage = ResolveCodePage(codePage);
-    if (codePage == 0) return Fail(ERROR_INVALID_PARAMETER);
-    if (flags != 0) return Fail(ERROR_INVALID_FLAGS);
+    if (codePage == 0) return Fail(kErrorInvalidParameter);
+    if (flags != 0) return Fail(kErrorInvalidFlags);
     if (src == nullptr || srcUnits == 0 || srcUnits < -1 || dstBytes < 0 ||
         (dstBytes > 0 && dst == nullptr)) {
-        return Fail(ERROR_INVALID_PARAMETER);
+        return Fail(kErrorInvalidParameter);
     }
     // As on the platform, UTF-8 has no default character.
-    if (codePage == CP_UTF8 && (defaultChar != nullptr || usedDefaultChar != nullptr)) {
-        return Fail(ERROR_INVALID_PARAMETER);
+    if (codePage == kCodePageUtf8 && (defaultChar != nullptr || usedDefaultChar != nullptr)) {
+        return Fail(kErrorInvalidParameter);
     }
     const std::size_t n = srcUnits == -1 ? WideLength(src) + 1 : std::size_t(srcUnits);
     const std::size_t room = std::size_t(dstBytes);
     if (room > 0 && Overlap(src, n * sizeof(char16_t), dst, room)) {
-        return Fail(ERROR_INVALID_PARAMETER);
+        return Fail(kErrorInvalidParameter);
     }
     const bool query = dstBytes == 0;
     std::size_t out = 0;
     char bytes[4];
 
-    if (codePage == CP_GBK) {
+    if (codePage == kCodePageGbk) {
         // The default character is one byte or one lead/trail pair.
         char fallback[2] = {cp936::kDefaultChar, 0};
         unsigned fallbackLength = 1;
         if (defaultChar != nullptr) {
             const auto* d = Bytes(defaultChar);
-            if (d[0] == 0) return Fail(ERROR_INVALID_PARAMETER);
+            if (d[0] == 0) return Fail(kErrorInvalidParameter);
             fallback[0] = defaultChar[0];
             if (cp936::IsLead(d[0]) && d[1] != 0 && cp936::PairToUnit(d[0], d[1]) != 0) {
                 fallback[1] = defaultChar[1];
@@ -172,7 +173,7 @@ int WideCharToMultiByte(unsigned codePage, unsigned flags, const char16_t* src, 
                 k = fallbackLength;
             }
             if (!query) {
-                if (room - out < k) return Fail(ERROR_INSUFFICIENT_BUFFER);
+                if (room - out < k) return Fail(kErrorInsufficientBuffer);
                 std::memcpy(dst + out, bytes, k);
             }
             out += k;
@@ -184,13 +185,13 @@ int WideCharToMultiByte(unsigned codePage, unsigned flags, const char16_t* src, 
             const unsigned k = utf8::EncodeOne(utf8::ReadUtf16(src, i, n, taken), bytes);
             i += taken;
             if (!query) {
-                if (room - out < k) return Fail(ERROR_INSUFFICIENT_BUFFER);
+                if (room - out < k) return Fail(kErrorInsufficientBuffer);
                 std::memcpy(dst + out, bytes, k);
             }
             out += k;
         }
     }
-    return out > INT_MAX ? Fail(ERROR_INSUFFICIENT_BUFFER) : static_cast<int>(out);
+    return out > INT_MAX ? Fail(kErrorInsufficientBuffer) : static_cast<int>(out);
 }
 
-}  // namespace platform
+}  // namespace BinHexTools::platform

@@ -10,18 +10,18 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace platform {
+namespace BinHexTools::platform {
 
-inline constexpr unsigned CP_ACP = 0;         // the thread's active ANSI code page
-inline constexpr unsigned CP_THREAD_ACP = 3;  // the same, on this layer
-inline constexpr unsigned CP_GBK = 936;
-inline constexpr unsigned CP_UTF8 = 65001;
+inline constexpr unsigned kAnsiCodePage = 0;        // the thread's active ANSI code page
+inline constexpr unsigned kThreadAnsiCodePage = 3;  // the same, on this layer
+inline constexpr unsigned kCodePageGbk = 936;
+inline constexpr unsigned kCodePageUtf8 = 65001;
 
 // Error codes, numbered as on the platform, read back with GetLastError().
-inline constexpr unsigned ERROR_SUCCESS = 0;
-inline constexpr unsigned ERROR_INVALID_PARAMETER = 87;
-inline constexpr unsigned ERROR_INSUFFICIENT_BUFFER = 122;
-inline constexpr unsigned ERROR_INVALID_FLAGS = 1004;
+inline constexpr unsigned kErrorSuccess = 0;
+inline constexpr unsigned kErrorInvalidParameter = 87;
+inline constexpr unsigned kErrorInsufficientBuffer = 122;
+inline constexpr unsigned kErrorInvalidFlags = 1004;
 
 // The current thread's active ANSI code page: 936 until the thread sets another. Any value
 // may be set; conversions through an unsupported one fail.
@@ -31,7 +31,8 @@ void SetThreadAnsiCodePage(unsigned codePage);
 // The error of the last failed call on this thread (successful calls leave it alone).
 unsigned GetLastError();
 
-// Resolves CP_ACP and CP_THREAD_ACP; returns 0 for a code page this layer does not know.
+// Resolves kAnsiCodePage and kThreadAnsiCodePage; returns 0 for a code page this layer does not
+// know.
 unsigned ResolveCodePage(unsigned codePage);
 
 int MultiByteToWideChar(unsigned codePage, unsigned flags, const char* src, int srcBytes,
@@ -57,4 +58,4 @@ struct ChunkResult {
 ChunkResult ToUtf16Chunk(unsigned codePage, const char* src, std::size_t srcBytes, char16_t* dst,
                          std::size_t dstUnits, bool endOfInput);
 
-}  // namespace platform
+}  // namespace BinHexTools::platform

@@ -1,6 +1,6 @@
 #include "Cp936.h"
 
-namespace platform::cp936 {
+namespace BinHexTools::platform::cp936 {
 namespace {
 
 struct ExactTable {
@@ -23,4 +23,4 @@ const std::uint16_t* ExactUnitToBytes() {
     return table.bytes;
 }
 
-}  // namespace platform::cp936
+}  // namespace BinHexTools::platform::cp936

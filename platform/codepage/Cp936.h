@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace platform::cp936 {
+namespace BinHexTools::platform::cp936 {
 
 inline constexpr unsigned kFirstLead = 0x81;
 inline constexpr unsigned kLastLead = 0xFE;
@@ -64,29 +64,11 @@ inline unsigned DecodeOne(const unsigned char* p, const unsigned char* end, char
     return 1;
 }
 
-// Bytes for one unit: 1 or 2 written to out; '?' for a unit with no counterpart, which
-// sets usedDefault.
-inline unsigned EncodeOne(char16_t unit, char* out, bool& usedDefault) {
-    const std::uint16_t v = kUnitToBytes[unit];
-    if (v < 0x100) {
-        out[0] = static_cast<char>(v);
-        return 1;
-    }
-    if (v == kUnmapped) {
-        out[0] = kDefaultChar;
-        usedDefault = true;
-        return 1;
-    }
-    out[0] = static_cast<char>(v >> 8);
-    out[1] = static_cast<char>(v & 0xFF);
-    return 2;
-}
-
-// Writes the unit's bytes and returns the position after them. Most units that are not
-// ASCII make a pair, so that case is the predicted branch: a prediction, unlike a computed
-// length, does not make the next write wait for this unit's table load.
-inline char* PutBytes(char16_t unit, char* o) {
-    const std::uint16_t v = kUnitToBytes[unit];
+// Writes the bytes of an entry of kUnitToBytes or ExactUnitToBytes() ('?' for kUnmapped)
+// and returns the position after them: the one writer of a unit's bytes. Most units that are
+// not ASCII make a pair, so that case is the predicted branch: a prediction, unlike a
+// computed length, does not make the next write wait for this unit's table load.
+inline char* PutEntryBytes(std::uint16_t v, char* o) {
     if (__builtin_expect(v >= 0x100 && v != kUnmapped, 1)) {
         o[0] = static_cast<char>(v >> 8);
         o[1] = static_cast<char>(v & 0xFF);
@@ -94,6 +76,19 @@ inline char* PutBytes(char16_t unit, char* o) {
     }
     o[0] = v == kUnmapped ? kDefaultChar : static_cast<char>(v);
     return o + 1;
+}
+
+// The unit's bytes, a look-alike or '?' where it has none of its own.
+inline char* PutBytes(char16_t unit, char* o) {
+    return PutEntryBytes(kUnitToBytes[unit], o);
+}
+
+// Bytes for one unit: 1 or 2 written to out; '?' for a unit with no counterpart, which
+// sets usedDefault.
+inline unsigned EncodeOne(char16_t unit, char* out, bool& usedDefault) {
+    const std::uint16_t v = kUnitToBytes[unit];
+    if (v == kUnmapped) usedDefault = true;
+    return static_cast<unsigned>(PutEntryBytes(v, out) - out);
 }
 
 // Units in the UTF-16 form of [p, end): every character gives one.
@@ -118,4 +113,4 @@ inline unsigned EncodedLength(char16_t unit) {
     return (v < 0x100 || v == kUnmapped) ? 1 : 2;
 }
 
-}  // namespace platform::cp936
+}  // namespace BinHexTools::platform::cp936

@@ -3,7 +3,7 @@
 
 #include "Cp936.h"
 
-namespace platform::cp936 {
+namespace BinHexTools::platform::cp936 {
 
 const std::uint16_t kPairToUnit[(kLastLead - kFirstLead + 1) * 256] = {
     0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000,
@@ -8161,4 +8161,4 @@ const std::uint16_t kUnitToBytes[0x10000] = {
     0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
 };
 
-}  // namespace platform::cp936
+}  // namespace BinHexTools::platform::cp936

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
-namespace platform {
+namespace BinHexTools::platform {
 
 // Where a narrow text ends for the window and its two functions: at its first zero byte,
 // as a C string does, or at `end` when it has none.
@@ -18,4 +18,4 @@ inline std::size_t TextLength(const char* text, std::size_t n) {
     return static_cast<std::size_t>(TextEnd(p, p + n) - p);
 }
 
-}  // namespace platform
+}  // namespace BinHexTools::platform

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace platform::utf8 {
+namespace BinHexTools::platform::utf8 {
 
 inline constexpr char32_t kReplacement = 0xFFFD;
 
@@ -138,4 +138,4 @@ inline char32_t ReadUtf16(const char16_t* src, std::size_t i, std::size_t n, uns
     return kReplacement;
 }
 
-}  // namespace platform::utf8
+}  // namespace BinHexTools::platform::utf8

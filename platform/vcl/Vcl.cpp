@@ -212,12 +212,15 @@ namespace {
 
 QString FromNarrow(const std::string& text) {
     const char* const src = text.data();
-    const std::size_t n = platform::TextLength(src, text.size());
-    const unsigned cp = platform::ResolveCodePage(platform::CP_ACP);
+    const std::size_t n = BinHexTools::platform::TextLength(src, text.size());
+    const unsigned cp =
+        BinHexTools::platform::ResolveCodePage(BinHexTools::platform::kAnsiCodePage);
     if (n == 0 || cp == 0) return {};
-    QString wide(static_cast<qsizetype>(platform::Utf16Length(cp, src, n)), Qt::Uninitialized);
+    QString wide(static_cast<qsizetype>(BinHexTools::platform::Utf16Length(cp, src, n)),
+                 Qt::Uninitialized);
     auto* dst = reinterpret_cast<char16_t*>(wide.data());
-    platform::ToUtf16Chunk(cp, src, n, dst, static_cast<std::size_t>(wide.size()), true);
+    BinHexTools::platform::ToUtf16Chunk(cp, src, n, dst, static_cast<std::size_t>(wide.size()),
+                                        true);
     return wide;
 }
 
@@ -225,12 +228,12 @@ std::string ToNarrow(const QString& text) {
     if (text.isEmpty() || text.size() > INT_MAX) return {};
     const auto* src = reinterpret_cast<const char16_t*>(text.utf16());
     const int n = static_cast<int>(text.size());
-    const int need =
-        platform::WideCharToMultiByte(platform::CP_ACP, 0, src, n, nullptr, 0, nullptr, nullptr);
+    const int need = BinHexTools::platform::WideCharToMultiByte(
+        BinHexTools::platform::kAnsiCodePage, 0, src, n, nullptr, 0, nullptr, nullptr);
     std::string out(need, '\0');
     if (need > 0) {
-        platform::WideCharToMultiByte(platform::CP_ACP, 0, src, n, out.data(), need, nullptr,
-                                      nullptr);
+        BinHexTools::platform::WideCharToMultiByte(BinHexTools::platform::kAnsiCodePage, 0, src, n,
+                                                   out.data(), need, nullptr, nullptr);
     }
     return out;
 }
