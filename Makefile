@@ -5,7 +5,8 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 CONFIGURE = cmake -S . -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBINHEX_WERROR=ON $(CMAKE_FLAGS)
 
-.PHONY: all deps build run test test-clang test-sanitize fuzz bench package regen-cp936 format clean
+.PHONY: all deps build run test test-clang test-sanitize windows test-windows fuzz bench package \
+  regen-cp936 format clean
 
 all: build
 
@@ -31,6 +32,19 @@ test-clang: deps
 	CXX=clang++ $(CONFIGURE) -B $(BUILD)-clang
 	cmake --build $(BUILD)-clang -j $(JOBS)
 	ctest --test-dir $(BUILD)-clang --output-on-failure -j $(JOBS)
+
+# The Windows build, cross-compiled with MinGW-w64 into $(BUILD)-windows: the programs land
+# in $(BUILD)-windows/programs, the library and the tests beside them. test-windows runs the
+# tests under Wine.
+WINDOWS_CMAKE_FLAGS ?=
+windows:
+	@tools/install-deps.sh windows
+	cmake -S . -G Ninja -B $(BUILD)-windows -DCMAKE_TOOLCHAIN_FILE=cmake/MinGW-w64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DBINHEX_WERROR=ON -DBINHEX_BUILD_UI=OFF $(WINDOWS_CMAKE_FLAGS)
+	cmake --build $(BUILD)-windows -j $(JOBS)
+
+test-windows: windows
+	tools/wine-tests.sh $(BUILD)-windows --output-on-failure -j $(JOBS)
 
 # Conversion throughput next to iconv and ICU, ours against main's kernels in alternating
 # rounds, then start-up to the first frame (offscreen, and on X11 under Xvfb). Pinned to one
@@ -96,4 +110,4 @@ format:
 	git ls-files '*.cpp' '*.h' | grep -v Cp936Table.cpp | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-clang $(BUILD)-bench $(BUILD)-asan $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-clang $(BUILD)-bench $(BUILD)-asan $(BUILD)-fuzz $(BUILD)-windows

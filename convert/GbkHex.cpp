@@ -102,7 +102,7 @@ namespace {
 
 // A large result lives in pages of its own that are new on every call; asking for huge pages
 // there turns thousands of page faults into a few, which is most of the cost of a large call.
-void ReserveInHugePages(std::string& out, std::size_t size, bool mapEnds) {
+void ReserveInHugePages(std::string& out, std::size_t size, [[maybe_unused]] bool mapEnds) {
     out.reserve(size);
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;

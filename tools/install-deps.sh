@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, and only those that
-# are missing. Usage: tools/install-deps.sh [build|test|bench|fuzz|package]...
+# are missing. Usage: tools/install-deps.sh [build|test|bench|fuzz|package|windows]...
 set -euo pipefail
 
 packages=(
@@ -17,6 +17,9 @@ for extra in "$@"; do
     bench) packages+=(libbenchmark-dev xxd time util-linux xvfb xauth manpages-zh) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     package) ;;
+    # The cross compiler and GoogleTest's sources for the Windows build, Wine to test it in,
+    # NSIS for its installer.
+    windows) packages+=(g++-mingw-w64-x86-64-posix googletest wine64 nsis) ;;
     *) echo "install-deps: unknown group '$extra'" >&2; exit 2 ;;
   esac
 done
