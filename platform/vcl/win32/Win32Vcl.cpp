@@ -135,6 +135,18 @@ void Relayout(TForm& form) {
     }
 }
 
+// Gives the form's window the client area of `width` x `height` pixels, with the frame the
+// system actually draws around it.
+void SetClientPixels(HWND hwnd, int width, int height) {
+    RECT frame, client;
+    GetWindowRect(hwnd, &frame);
+    GetClientRect(hwnd, &client);
+    const int borderX = (frame.right - frame.left) - client.right;
+    const int borderY = (frame.bottom - frame.top) - client.bottom;
+    SetWindowPos(hwnd, nullptr, 0, 0, width + borderX, height + borderY,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void HandleCommand(TForm& form, HWND from, WORD code) {
     TControl* control = from != nullptr ? ControlOf(from) : nullptr;
     if (control == nullptr) return;
@@ -209,9 +221,12 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             peer.dpi = HIWORD(wParam);
             const auto* suggested = reinterpret_cast<const RECT*>(lParam);
             UpdateFormFont(*form);
+            // The suggested place, with the client area kept at its size in 96-dpi units.
+            const int width = form->ClientWidth(), height = form->ClientHeight();
             SetWindowPos(hwnd, nullptr, suggested->left, suggested->top,
                          suggested->right - suggested->left, suggested->bottom - suggested->top,
                          SWP_NOZORDER | SWP_NOACTIVATE);
+            SetClientPixels(hwnd, win32::Scale(*form, width), win32::Scale(*form, height));
             Relayout(*form);
             return 0;
         }
@@ -481,12 +496,7 @@ void TForm::SetCaption(const UnicodeString& caption) {
 void TForm::SetClientSize(int width, int height) {
     clientWidth_ = width;
     clientHeight_ = height;
-    RECT frame{0, 0, win32::Scale(*this, width), win32::Scale(*this, height)};
-    const auto style = static_cast<DWORD>(GetWindowLongPtrW(peer_->hwnd, GWL_STYLE));
-    const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(peer_->hwnd, GWL_EXSTYLE));
-    AdjustWindowRectExForDpi(&frame, style, FALSE, exStyle, peer_->dpi);
-    SetWindowPos(peer_->hwnd, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetClientPixels(peer_->hwnd, win32::Scale(*this, width), win32::Scale(*this, height));
 }
 
 void TForm::SetColor(TColor color) {
