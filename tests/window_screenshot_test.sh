@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# gb2unicode.exe under Wine on an X server of its own (Xvfb) at a given dpi, as a user meets
+# it: the window found by its caption at its size for that dpi, driven by the keyboard alone
+# (Tab, typing, Space, Ctrl+V), the clipboard read back, and a screenshot in which every
+# control is drawn.
+# Usage: tests/window_screenshot_test.sh PREFIX DPI PROGRAM SCREENSHOT.png
+set -euo pipefail
+prefix=$(realpath -m "$1") dpi=$2 program=$(realpath "$3") shot=$(realpath -m "$4")
+here=$(dirname "$(realpath "$0")")
+caption='Quorel Unicode转换工具'
+scaled() { echo $(( ($1 * dpi + 48) / 96 )); }
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+display=90
+while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do
+  display=$((display + 1))
+done
+Xvfb ":$display" -screen 0 2400x1200x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+export DISPLAY=:$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+"$here/wine_window.sh" "$prefix" "x11:$dpi" "$program" >"$prefix.log" 2>&1 &
+window_pid=$!
+cleanup() {
+  WINEPREFIX=$prefix /usr/lib/wine/wineserver -k 2>/dev/null || true
+  wait "$window_pid" 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+window=$(timeout 90 xdotool search --sync --name "$caption" | head -n 1) ||
+  fail "no window named $caption"
+sleep 1
+read -r width height < <(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
+[ "$width" = "$(scaled 567)" ] && [ "$height" = "$(scaled 180)" ] ||
+  fail "the client area is ${width}x$height at $dpi dpi"
+
+clipboard() { xclip -o -selection clipboard 2>/dev/null || true; }
+keys() { xdotool key --delay 100 "$@"; sleep 0.5; }
+xdotool windowfocus --sync "$window"
+sleep 0.5
+# The focus starts on GB2UniCode; Tab goes to the upper box.
+keys Tab
+xdotool type --delay 60 '4F60597D'
+keys Tab space            # UniCode2GB
+keys Tab Tab space        # the copy button
+[ "$(clipboard)" = "你好" ] || fail "UniCode2GB and the copy button gave '$(clipboard)'"
+
+# A paste of two lines takes the first; GB2UniCode converts it.
+printf '你好\n世界\n' | xclip -selection clipboard
+keys Tab Tab ctrl+a ctrl+v shift+Tab space   # to the upper box, paste, back to GB2UniCode
+keys Tab Tab Tab Tab space                    # the copy button
+[ "$(clipboard)" = "4F60597D" ] || fail "GB2UniCode of the pasted text gave '$(clipboard)'"
+
+import -window "$window" "$shot"
+# Every control is drawn: its place holds more than one colour.
+while read -r name left top w h; do
+  crop="$(scaled "$w")x$(scaled "$h")+$(scaled "$left")+$(scaled "$top")"
+  spread=$(convert "$shot" -crop "$crop" +repage -colorspace Gray -format '%[fx:maxima-minima]' info:)
+  awk -v s="$spread" 'BEGIN { exit !(s > 0.2) }' || fail "$name is not drawn ($crop: $spread)"
+done <<'TABLE'
+Label1 16 8 42 12
+Edit1 16 32 537 20
+Button1 16 64 97 25
+Button2 456 64 97 25
+Label2 16 96 42 12
+Edit2 16 112 537 20
+Button3 16 144 97 25
+Label3 504 152 48 12
+TABLE
+echo "ok: the window at $dpi dpi, ${width}x$height, in $shot"
