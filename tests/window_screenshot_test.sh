@@ -11,26 +11,33 @@ caption='Quorel Unicode转换工具'
 scaled() { echo $(( ($1 * dpi + 48) / 96 )); }
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-display=90
-while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do
-  display=$((display + 1))
-done
-Xvfb ":$display" -screen 0 2400x1200x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display itself and names it, so that runs side by side never meet.
+mkdir -p "$(dirname "$prefix")"
+rm -f "$prefix.display"
+Xvfb -displayfd 3 -screen 0 2400x1200x24 -nolisten tcp 3>"$prefix.display" >/dev/null 2>&1 &
 xvfb=$!
-export DISPLAY=:$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+for _ in $(seq 100); do [ -s "$prefix.display" ] && break; sleep 0.1; done
+[ -s "$prefix.display" ] || fail "Xvfb did not start"
+export DISPLAY=:$(head -n 1 "$prefix.display")
 "$here/wine_window.sh" "$prefix" "x11:$dpi" "$program" >"$prefix.log" 2>&1 &
 window_pid=$!
 cleanup() {
   WINEPREFIX=$prefix /usr/lib/wine/wineserver -k 2>/dev/null || true
   wait "$window_pid" 2>/dev/null || true
   kill "$xvfb" 2>/dev/null || true
+  wait "$xvfb" 2>/dev/null || true
 }
 trap cleanup EXIT
 
 window=$(timeout 90 xdotool search --sync --name "$caption" | head -n 1) ||
   fail "no window named $caption"
 sleep 1
+# The taskbar's entry: the application's window, under the application's title, which the
+# form is transient for and which is the only one of the two on the taskbar.
+app=$(xdotool search --name '^Unicode转GB2312工具$' | head -n 1) || fail "no application window"
+xprop -id "$window" WM_TRANSIENT_FOR | grep -q "$(printf '0x%x' "$app")" ||
+  fail "the form is not owned by the application's window"
+xprop -id "$window" _NET_WM_STATE | grep -q SKIP_TASKBAR || fail "the form is on the taskbar"
 read -r width height < <(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
 [ "$width" = "$(scaled 567)" ] && [ "$height" = "$(scaled 180)" ] ||
   fail "the client area is ${width}x$height at $dpi dpi"

@@ -506,6 +506,33 @@ TEST_F(Win32Window, TheLinkFollowsThePointerAndOpensThePage) {
     EXPECT_EQ(clicks, 1);
 }
 
+// The application's window stands for the program on the taskbar under its title; it owns
+// the form, which shows its caption, and the form is minimized with it.
+TEST_F(Win32Window, TheTaskbarShowsTheApplicationsTitle) {
+    Application->SetTitle(u"Unicode转GB2312工具");
+    HWND app = Handle(Application);
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(WindowText(app), u"Unicode转GB2312工具");
+    EXPECT_EQ(WindowText(Handle(form.get())), u"Quorel Unicode转换工具");
+    EXPECT_EQ(GetWindow(Handle(form.get()), GW_OWNER), app);
+    EXPECT_FALSE(GetWindowLongW(app, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+    RECT r;
+    GetWindowRect(app, &r);
+    EXPECT_TRUE(IsRectEmpty(&r));
+
+    ShowWindow(app, SW_SHOWNORMAL);
+    SendMessageW(Handle(form.get()), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    Pump();
+    EXPECT_TRUE(IsIconic(app));
+    EXPECT_FALSE(IsWindowVisible(Handle(form.get())));
+    ShowWindow(app, SW_RESTORE);
+    Pump();
+    EXPECT_FALSE(IsIconic(app));
+    EXPECT_TRUE(IsWindowVisible(Handle(form.get())));
+    ShowWindow(app, SW_HIDE);
+    Pump();
+}
+
 TEST_F(Win32Window, EditBoxesSwitchTheInputMethod) {
     platform::ime::Switcher switcher(std::make_unique<RecordingBackend>(), true);
     auto& backend = static_cast<RecordingBackend&>(switcher.backend());

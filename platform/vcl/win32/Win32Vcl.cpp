@@ -230,6 +230,16 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             Relayout(*form);
             return 0;
         }
+        // A form is minimized with the application's window, which hides the forms
+        // it owns and keeps the taskbar button.
+        case WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0) == SC_MINIMIZE && Application != nullptr &&
+                Handle(Application) != nullptr &&
+                GetWindow(hwnd, GW_OWNER) == Handle(Application)) {
+                ShowWindow(Handle(Application), SW_MINIMIZE);
+                return 0;
+            }
+            break;
         case WM_CLOSE:
             DestroyWindow(hwnd);
             return 0;
@@ -240,6 +250,69 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             break;
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// The first form that `owner` owns.
+HWND OwnedForm(HWND owner) {
+    for (HWND w = FindWindowExW(nullptr, nullptr, win32::kFormClass, nullptr); w != nullptr;
+         w = FindWindowExW(nullptr, w, win32::kFormClass, nullptr)) {
+        if (GetWindow(w, GW_OWNER) == owner) return w;
+    }
+    return nullptr;
+}
+
+// The application's window hands activation on to the main form, and a close from the
+// taskbar closes it.
+LRESULT CALLBACK ApplicationProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (Application == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
+    TForm* main = Application->MainForm();
+    HWND form = main != nullptr ? Handle(main) : OwnedForm(hwnd);
+    switch (message) {
+        case WM_SETFOCUS:
+        case WM_ACTIVATE:
+            if (message == WM_SETFOCUS || LOWORD(wParam) != WA_INACTIVE) {
+                if (form != nullptr && IsWindowVisible(form) && !IsIconic(hwnd)) {
+                    SetActiveWindow(form);
+                    return 0;
+                }
+            }
+            break;
+        // Not every system hides an owned window with its owner, nor shows it again.
+        case WM_SIZE: {
+            TApplication::Peer& peer = *Application->GetPeer();
+            if (wParam == SIZE_MINIMIZED && form != nullptr && IsWindowVisible(form)) {
+                ShowWindow(form, SW_HIDE);
+                peer.formHidden = true;
+            } else if (wParam == SIZE_RESTORED && form != nullptr && peer.formHidden) {
+                peer.formHidden = false;
+                ShowWindow(form, SW_SHOW);
+                SetActiveWindow(form);
+            }
+            break;
+        }
+        case WM_CLOSE:
+            if (main != nullptr) main->Close();
+            return 0;
+        default:
+            break;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+HICON ProgramIcon(int size) {
+    return static_cast<HICON>(
+        LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON, size, size, LR_SHARED));
+}
+
+void RegisterApplicationClass() {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = ApplicationProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = win32::kApplicationClass;
+    wc.hIcon = ProgramIcon(GetSystemMetrics(SM_CXICON));
+    wc.hIconSm = ProgramIcon(GetSystemMetrics(SM_CXSMICON));
+    RegisterClassExW(&wc);
 }
 
 void RegisterFormClass() {
@@ -470,8 +543,9 @@ void TLabel::PeerCaptionSize(int& width, int& height) const {
 
 TForm::TForm() : peer_(new Peer) {
     RegisterFormClass();
+    HWND owner = Application != nullptr ? Handle(Application) : nullptr;
     peer_->hwnd = CreateWindowExW(0, win32::kFormClass, L"", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                                  CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, nullptr, nullptr,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, owner, nullptr,
                                   GetModuleHandleW(nullptr), this);
     peer_->dpi = GetDpiForWindow(peer_->hwnd);
     if (peer_->dpi == 0) peer_->dpi = 96;
@@ -552,6 +626,7 @@ TApplication::~TApplication() {
         delete form;
     if (platform::ime::Current() == peer_->inputMethods) platform::ime::SetCurrent(nullptr);
     delete peer_->inputMethods;
+    if (peer_->hwnd != nullptr) DestroyWindow(peer_->hwnd);
     if (Application == this) Application = nullptr;
 }
 
@@ -561,6 +636,14 @@ void TApplication::Initialize(int& /*argc*/, char** /*argv*/) {
     SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
+    if (peer_->hwnd == nullptr) {
+        RegisterApplicationClass();
+        const int x = GetSystemMetrics(SM_CXSCREEN) / 2, y = GetSystemMetrics(SM_CYSCREEN) / 2;
+        peer_->hwnd = CreateWindowExW(
+            0, win32::kApplicationClass, reinterpret_cast<const wchar_t*>(title_.c_str()),
+            WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX, x, y, 0, 0,
+            nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    }
     if (peer_->inputMethods == nullptr) {
         peer_->inputMethods = platform::ime::Switcher::ForSystem().release();
         platform::ime::SetCurrent(peer_->inputMethods);
@@ -569,6 +652,7 @@ void TApplication::Initialize(int& /*argc*/, char** /*argv*/) {
 
 void TApplication::SetTitle(const UnicodeString& title) {
     title_ = title;
+    if (peer_->hwnd != nullptr) SetWindowTextW(peer_->hwnd, Wide(title_));
 }
 
 TModalResult TApplication::MessageDlg(const UnicodeString& text, const UnicodeString& caption,
@@ -581,6 +665,7 @@ TModalResult TApplication::MessageDlg(const UnicodeString& text, const UnicodeSt
 
 int TApplication::Run() {
     if (MainForm() == nullptr) return 0;
+    if (peer_->hwnd != nullptr) ShowWindow(peer_->hwnd, SW_SHOWNORMAL);
     MainForm()->Show();
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {

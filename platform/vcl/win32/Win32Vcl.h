@@ -31,14 +31,20 @@ struct TForm::Peer {
     std::vector<HFONT> ownFonts;  // fonts of controls that have one of their own
 };
 
+// The application's window, as the VCL has it: visible but of no size, it owns the forms and
+// stands for the program on the taskbar under the application's title, while the main form
+// shows its own caption.
 struct TApplication::Peer {
+    HWND hwnd = nullptr;
+    bool formHidden = false;  // the main form, hidden while the application is minimized
     platform::ime::Switcher* inputMethods = nullptr;
 };
 
 namespace win32 {
 
-// The window class of forms.
+// The window classes of forms and of the application's window.
 inline constexpr wchar_t kFormClass[] = L"TfrmMainWindow";
+inline constexpr wchar_t kApplicationClass[] = L"TApplication";
 
 // Pixels at the form's dpi for a length at 96 dpi, and back.
 int Scale(const TForm& form, int length);
@@ -56,6 +62,9 @@ inline HWND Handle(const TControl* control) {
 }
 inline HWND Handle(const TForm* form) {
     return form->GetPeer()->hwnd;
+}
+inline HWND Handle(const TApplication* application) {
+    return application->GetPeer()->hwnd;
 }
 
 }  // namespace vcl
