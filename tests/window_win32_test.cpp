@@ -79,17 +79,30 @@ void Pump() {
     }
 }
 
-// A key pressed and released on the focused control, through the program's message loop.
-void Key(WPARAM key) {
+// A key pressed and released on the focused control, through the program's message loop;
+// an extended key is one of the keypad's, such as its Enter.
+void Key(WPARAM key, bool extended = false) {
     HWND focus = GetFocus();
+    const LPARAM flags = 1 | (extended ? 0x01000000 : 0);
     for (UINT message : {WM_KEYDOWN, WM_KEYUP}) {
-        MSG msg{focus, message, key, message == WM_KEYDOWN ? 1 : (1 | 0xC0000000), 0, {}};
+        MSG msg{focus, message, key, message == WM_KEYDOWN ? flags : (flags | 0xC0000000), 0, {}};
         if (!win32::PreTranslate(msg)) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
         Pump();
     }
+}
+
+// Runs `action` with a modifier key held down.
+void WithKeyDown(BYTE modifier, const std::function<void()>& action) {
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[modifier] = 0x80;
+    SetKeyboardState(keys);
+    action();
+    keys[modifier] = 0;
+    SetKeyboardState(keys);
 }
 
 // The text of a message box that `action` opens, which is closed at once; empty if none.
@@ -243,13 +256,7 @@ TEST_F(Win32Window, FocusStartsOnButton1AndTabFollowsTheTabOrder) {
         EXPECT_EQ(GetFocus(), H(order[i % order.size()])) << "after Tab " << i;
     }
     // Shift+Tab goes back.
-    BYTE keys[256] = {};
-    GetKeyboardState(keys);
-    keys[VK_SHIFT] = 0x80;
-    SetKeyboardState(keys);
-    Key(VK_TAB);
-    keys[VK_SHIFT] = 0;
-    SetKeyboardState(keys);
+    WithKeyDown(VK_SHIFT, [] { Key(VK_TAB); });
     EXPECT_EQ(GetFocus(), H(form->Button3));
 }
 
@@ -302,19 +309,21 @@ TEST_F(Win32Window, CopyButtonCopiesAllOfTheLowerBoxAndKeepsTheFocus) {
 // Space, Return and keypad Enter press the focused button; in an edit box Return does
 // nothing, and with Ctrl it is not a click.
 TEST_F(Win32Window, KeysPressTheFocusedButton) {
-    for (WPARAM key : {WPARAM(VK_SPACE), WPARAM(VK_RETURN)}) {
-        SCOPED_TRACE(key);
+    const std::pair<WPARAM, bool> keys[] = {
+        {VK_SPACE, false}, {VK_RETURN, false}, {VK_RETURN, true}};
+    for (const auto& [key, extended] : keys) {
+        SCOPED_TRACE(extended ? "keypad Enter" : key == VK_SPACE ? "Space" : "Return");
         SetWindowText(H(form->Edit1), u"0041");
         SetWindowText(H(form->Edit2), u"");
         SetFocus(H(form->Button1));
-        Key(key);
+        Key(key, extended);
         EXPECT_EQ(WindowText(H(form->Edit2)), u"0030003000340031");
         SetFocus(H(form->Button2));
-        Key(key);
+        Key(key, extended);
         EXPECT_EQ(WindowText(H(form->Edit2)), u"A");
         ASSERT_TRUE(SetClipboard(u""));
         SetFocus(H(form->Button3));
-        Key(key);
+        Key(key, extended);
         EXPECT_EQ(Clipboard(), u"A");
     }
     SetFocus(H(form->Edit1));
@@ -324,13 +333,7 @@ TEST_F(Win32Window, KeysPressTheFocusedButton) {
 
     SetWindowText(H(form->Edit2), u"");
     SetFocus(H(form->Button1));
-    BYTE keys[256] = {};
-    GetKeyboardState(keys);
-    keys[VK_CONTROL] = 0x80;
-    SetKeyboardState(keys);
-    Key(VK_RETURN);
-    keys[VK_CONTROL] = 0;
-    SetKeyboardState(keys);
+    WithKeyDown(VK_CONTROL, [] { Key(VK_RETURN); });
     EXPECT_EQ(WindowText(H(form->Edit2)), u"");
 }
 
