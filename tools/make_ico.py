@@ -1,14 +1,19 @@
 #!/usr/bin/env python3
 """Writes MAINICON.ico from the PNGs of every size: one image a size, each kept as PNG,
 which Windows reads since Vista and which keeps the 32-bit colour and alpha exactly.
-Usage: tools/make_ico.py OUTPUT.ico SIZE.png...
+Usage: tools/make_ico.py [--compare COMMITTED.ico] OUTPUT.ico SIZE.png...
+With --compare, fails unless OUTPUT.ico comes out the same as COMMITTED.ico.
 """
 import struct
 import sys
 
 
 def main():
-    output, images = sys.argv[1], sys.argv[2:]
+    args = sys.argv[1:]
+    committed = None
+    if args[:1] == ["--compare"]:
+        committed, args = args[1], args[2:]
+    output, images = args[0], args[1:]
     blobs = []
     for path in images:
         with open(path, "rb") as f:
@@ -33,6 +38,10 @@ def main():
         offset += len(data)
     with open(output, "wb") as f:
         f.write(header + entries + b"".join(data for _, data in blobs))
+    if committed is not None:
+        with open(output, "rb") as new, open(committed, "rb") as old:
+            if new.read() != old.read():
+                sys.exit(f"{committed} differs from the PNGs: cmake --build build --target render-icons")
 
 
 if __name__ == "__main__":
