@@ -463,6 +463,8 @@ TEST_F(Win32Window, FollowsTheMonitorsDpi) {
     AdjustWindowRectExForDpi(&suggested, GetWindowLongW(window, GWL_STYLE), FALSE,
                              GetWindowLongW(window, GWL_EXSTYLE), dpi);
     OffsetRect(&suggested, frame.left - suggested.left, frame.top - suggested.top);
+    // The link has a colour of its own by then, and so a font of its own.
+    SendMessageW(H(form->Label3), WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
     SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), LPARAM(&suggested));
     Pump();
     EXPECT_EQ(form->GetPeer()->dpi, dpi);
@@ -474,10 +476,13 @@ TEST_F(Win32Window, FollowsTheMonitorsDpi) {
         EXPECT_EQ(r.right - r.left, scaled(g.width)) << g.name;
         EXPECT_EQ(r.bottom - r.top, scaled(g.height)) << g.name;
     }
-    LOGFONTW logFont{};
-    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(H(form->Edit1), WM_GETFONT, 0, 0)),
-               sizeof logFont, &logFont);
-    EXPECT_EQ(logFont.lfHeight, -scaled(12));
+    for (const TControl* c : form->Controls()) {
+        LOGFONTW logFont{};
+        ASSERT_TRUE(GetObjectW(reinterpret_cast<HFONT>(SendMessageW(H(c), WM_GETFONT, 0, 0)),
+                               sizeof logFont, &logFont))
+            << c->Name();
+        EXPECT_EQ(logFont.lfHeight, -scaled(12)) << c->Name();
+    }
     EXPECT_EQ(form->ClientWidth(), 567);
 }
 

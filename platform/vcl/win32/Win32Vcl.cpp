@@ -116,14 +116,18 @@ void ApplyFont(TControl& control) {
     InvalidateRect(Handle(&control), nullptr, TRUE);
 }
 
-// The form's font at its dpi, given to every control that follows it.
+// The form's font at its dpi, and every control's font again: those that follow the form's
+// take the new one, and those with their own need theirs at this dpi.
 void UpdateFormFont(TForm& form) {
     TForm::Peer& peer = *form.GetPeer();
     HFONT old = peer.font;
+    std::vector<HFONT> oldOwn = std::exchange(peer.ownFonts, {});
     peer.font = CreateFontFor(form.Font(), peer.dpi);
     for (TControl* c : form.Controls())
-        c->OwnerFontChanged();
+        ApplyFont(*c);
     if (old != nullptr) DeleteObject(old);
+    for (HFONT font : oldOwn)
+        DeleteObject(font);
 }
 
 // Places every control for the form's dpi, as after a move to another monitor.
@@ -385,8 +389,14 @@ void TApplication::PeerDeleter::operator()(Peer* peer) const {
     delete peer;
 }
 
+// The window goes back to its class's procedure first: what it sends while it is destroyed
+// must not reach a control that is half gone.
 TControl::~TControl() {
     if (owner_ != nullptr) owner_->RemoveControl(this);
+    if (peer_ != nullptr && peer_->classProc != nullptr) {
+        SetWindowLongPtrW(peer_->hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(peer_->classProc));
+        RemovePropW(peer_->hwnd, L"vcl.TControl");
+    }
 }
 
 void TControl::Attach(Peer* peer) {
