@@ -35,12 +35,13 @@ test-clang: deps
 
 # The Windows build, cross-compiled with MinGW-w64 into $(BUILD)-windows: the programs land
 # in $(BUILD)-windows/programs, the library and the tests beside them. test-windows runs the
-# tests under Wine.
+# tests under Wine, and compares gbhex.exe with $(BUILD)'s gbhex where there is one.
 WINDOWS_CMAKE_FLAGS ?=
 windows:
 	@tools/install-deps.sh windows
 	cmake -S . -G Ninja -B $(BUILD)-windows -DCMAKE_TOOLCHAIN_FILE=cmake/MinGW-w64.cmake \
-	  -DCMAKE_BUILD_TYPE=Release -DBINHEX_WERROR=ON $(WINDOWS_CMAKE_FLAGS)
+	  -DCMAKE_BUILD_TYPE=Release -DBINHEX_WERROR=ON \
+	  -DBINHEX_LINUX_GBHEX=$(abspath $(BUILD))/cli/gbhex $(WINDOWS_CMAKE_FLAGS)
 	cmake --build $(BUILD)-windows -j $(JOBS)
 
 test-windows: windows

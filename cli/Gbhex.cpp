@@ -1,7 +1,5 @@
 #include "Gbhex.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -61,6 +59,7 @@ constexpr char kHelp[] =
     "\n"
     "      --codepage=CP   the text's code page: 936 (gbk) or 65001 (utf-8); by\n"
     "                        default the locale's, and UTF-8 in the C locale\n"
+    "                        (Windows: the ANSI code page, for pipes and files)\n"
     "      --file=FILE     read FILE (- for standard input); may be given again\n"
     "      --whole         take each input whole instead of line by line: encode\n"
     "                        writes one line of hex for it, its line ends encoded;\n"
@@ -171,16 +170,24 @@ class LineMap {
 // One run's conversions: a coder for the command, the output, and the input buffer.
 class Session {
   public:
-    Session(const Options& options, CodePage codePage, Descriptors fds)
+    Session(const Options& options, const TextCodePages& codePages, Descriptors fds)
         : options_(options),
           fds_(fds),
-          coder_(MakeCoder(options, codePage)),
+          codePages_(codePages),
+          codePage_(codePages.output),
+          coder_(MakeCoder(options, codePage_)),
           out_(fds.out, kOutputCapacity),
           buffer_(kChunk) {}
 
     // Converts one source; `argument` counts the TEXT arguments so far. Throws Stop and
     // WriteError.
     void Convert(const Source& source, std::size_t argument) {
+        const CodePage codePage = codePages_.Of(options_.command, source.kind);
+        if (codePage != codePage_) {
+            replacedBefore_ += Replacements();
+            coder_ = MakeCoder(options_, codePage);
+            codePage_ = codePage;
+        }
         std::visit(
             [&](auto& coder) {
                 coder.Reset();
@@ -213,11 +220,12 @@ class Session {
     // Ends a line cut short by a problem, where a person reads it, so that the message
     // starts a line of its own; a file or pipe gets the output exactly as it stopped.
     void EndLineOnTerminal() {
-        if (out_.InLine() && isatty(fds_.out)) out_.Put("\n");
+        if (out_.InLine() && IsTerminal(fds_.out)) out_.Put("\n");
     }
 
     std::uint64_t Replacements() const {
-        return std::visit([](const auto& coder) { return coder.Replacements(); }, coder_);
+        return replacedBefore_ +
+               std::visit([](const auto& coder) { return coder.Replacements(); }, coder_);
     }
 
   private:
@@ -362,7 +370,10 @@ class Session {
 
     const Options& options_;
     Descriptors fds_;
+    TextCodePages codePages_;
+    CodePage codePage_;  // coder_'s
     Coder coder_;
+    std::uint64_t replacedBefore_ = 0;  // by the coders before coder_
     Output out_;
     std::vector<char> buffer_;  // the chunk being read
     std::uint64_t fed_ = 0;     // bytes handed to the coder since its Reset
@@ -408,23 +419,20 @@ int RunOrThrow(const std::vector<std::string>& args, const LocaleFacts& locale, 
     if (options.request == Options::Request::Version) return Answer(kVersion, fds);
     if (options.request == Options::Request::Help) {
         const CodePage codePage =
-            options.codePage.value_or(CodePageOfLocale(locale).codePage.value_or(CodePage::Utf8));
+            CarriesUnicode(fds.out)
+                ? CodePage::Utf8
+                : options.codePage.value_or(
+                      CodePageOfLocale(locale).codePage.value_or(CodePage::Utf8));
         return Answer(InCodePage(kHelp, codePage), fds);
     }
 
-    CodePage codePage;
-    if (options.codePage) {
-        codePage = *options.codePage;
-    } else {
-        const LocaleCodePage fromLocale = CodePageOfLocale(locale);
-        if (!fromLocale.message.empty()) {
-            WriteMessage(fds.err, "gbhex: " + Escaped(fromLocale.message) + "\n");
-        }
-        if (!fromLocale.codePage) return kTrouble;
-        codePage = *fromLocale.codePage;
-    }
+    const ChosenCodePages chosen =
+        ChooseCodePages(options, locale,
+                        {locale.unicodeArguments, CarriesUnicode(fds.in), CarriesUnicode(fds.out)});
+    if (!chosen.message.empty()) WriteMessage(fds.err, "gbhex: " + Escaped(chosen.message) + "\n");
+    if (!chosen.codePages) return kTrouble;
 
-    Session session(options, codePage, fds);
+    Session session(options, *chosen.codePages, fds);
     int status = kSuccess;
     std::string message;
     bool canWrite = true;

@@ -1,22 +1,10 @@
 #include "Io.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
 #include <cerrno>
 
+#include "System.h"
+
 namespace gbhex {
-namespace {
-
-// Waits until the descriptor is ready, for one that was opened non-blocking.
-void WaitFor(int fd, short events) {
-    pollfd p{fd, events, 0};
-    while (poll(&p, 1, -1) < 0 && errno == EINTR) {
-    }
-}
-
-}  // namespace
 
 std::string Escaped(std::string_view bytes) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -57,13 +45,13 @@ void Output::Flush() {
     if (error_ != 0) throw WriteError{error_};
     std::size_t done = 0;
     while (done < buffer_.size()) {
-        const ssize_t n = write(fd_, buffer_.data() + done, buffer_.size() - done);
-        if (n >= 0) {
-            done += static_cast<std::size_t>(n);
-        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            WaitFor(fd_, POLLOUT);
-        } else if (errno != EINTR) {
-            error_ = errno;
+        const auto written = platform::os::Write(fd_, buffer_.data() + done, buffer_.size() - done);
+        if (written.error == 0) {
+            done += written.bytes;
+        } else if (written.error == EAGAIN) {
+            platform::os::WaitUntilWritable(fd_);
+        } else {
+            error_ = written.error;
             throw WriteError{error_};
         }
     }
@@ -72,48 +60,32 @@ void Output::Flush() {
 }
 
 std::string_view Input::Read() {
-    if (beforeWait_ != nullptr) {
-        pollfd p{fd_, POLLIN, 0};
-        // Nothing to read yet: the reader of our output should not wait with us.
-        if (poll(&p, 1, 0) == 0) beforeWait_->Flush();
-    }
+    // The reader of our output should not wait with us for input that is not there yet.
+    if (beforeWait_ != nullptr && platform::os::ReadMayWait(fd_)) beforeWait_->Flush();
     for (;;) {
-        const ssize_t n = read(fd_, buffer_.data(), buffer_.size());
-        if (n >= 0) return {buffer_.data(), static_cast<std::size_t>(n)};
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            if (beforeWait_ != nullptr) beforeWait_->Flush();
-            WaitFor(fd_, POLLIN);
-        } else if (errno != EINTR) {
-            throw ReadError{errno};
-        }
+        const auto read = platform::os::Read(fd_, buffer_.data(), buffer_.size());
+        if (read.error == 0) return {buffer_.data(), read.bytes};
+        if (read.error != EAGAIN) throw ReadError{read.error};
+        if (beforeWait_ != nullptr) beforeWait_->Flush();
+        platform::os::WaitUntilReadable(fd_);
     }
 }
 
-InputFile::InputFile(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-    if (fd_ < 0) throw ReadError{errno};
+InputFile::InputFile(const std::string& path) {
+    int error = 0;
+    fd_ = platform::os::OpenForReading(path, error);
+    if (fd_ < 0) throw ReadError{error};
 }
 
 InputFile::~InputFile() {
-    close(fd_);
+    platform::os::Close(fd_);
 }
 
 void WriteMessage(int fd, std::string_view message) noexcept {
     while (!message.empty()) {
-        const ssize_t n = write(fd, message.data(), message.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        message.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
-
-void ReserveStandardDescriptors() noexcept {
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
-        const int opened = open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
-        if (opened >= 0 && opened != fd) {
-            dup2(opened, fd);
-            close(opened);
-        }
+        const auto written = platform::os::Write(fd, message.data(), message.size());
+        if (written.error != 0 || written.bytes == 0) return;
+        message.remove_prefix(written.bytes);
     }
 }
 

@@ -1,5 +1,6 @@
 // gbhex's input and output: file descriptors read in chunks and written through one buffer,
-// with every failure reported as the C library's error number.
+// with every failure reported as the C library's error number. The system's calls are in
+// System.h.
 #pragma once
 
 #include <cstddef>
@@ -7,7 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "System.h"
+
 namespace gbhex {
+
+using platform::os::CarriesUnicode;
+using platform::os::IsTerminal;
 
 // A failed read(2) or write(2), with its errno.
 struct ReadError {
@@ -87,10 +93,5 @@ class InputFile {
 // Writes a whole message to the descriptor, as far as it goes: a message about a failure
 // has nowhere to report its own.
 void WriteMessage(int fd, std::string_view message) noexcept;
-
-// Makes sure descriptors 0, 1 and 2 are open, so that a file opened later never takes the
-// place of a closed standard stream. A closed one is opened on /dev/null the wrong way
-// round (standard output for reading), so that using it fails as it would have (EBADF).
-void ReserveStandardDescriptors() noexcept;
 
 }  // namespace gbhex

@@ -1,10 +1,11 @@
 #include "Locale.h"
 
-#include <langinfo.h>
-
+#include <algorithm>
 #include <cctype>
 #include <clocale>
 #include <cstdlib>
+
+#include "System.h"
 
 namespace gbhex {
 namespace {
@@ -43,7 +44,7 @@ LocaleFacts SetLocaleFromEnvironment() {
     if (std::setlocale(LC_ALL, "") == nullptr) {
         facts.installed = std::setlocale(LC_CTYPE, "") != nullptr;
     }
-    facts.codeSet = nl_langinfo(CODESET);
+    facts.codeSet = platform::os::LocaleCodeSet();
     for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
         const char* value = std::getenv(variable);
         if (value != nullptr && *value != '\0') {
@@ -74,6 +75,53 @@ LocaleCodePage CodePageOfLocale(const LocaleFacts& locale) {
     }
     return {std::nullopt, installIt + ", and its code set '" + codeSet +
                               "' is neither UTF-8 nor GBK; " + kChoose};
+}
+
+BinHexTools::CodePage TextCodePages::Of(Options::Command command, Source::Kind source) const {
+    if (command == Options::Command::Decode) return output;
+    switch (source) {
+        case Source::Kind::Text:
+            return arguments;
+        case Source::Kind::StandardInput:
+            return input;
+        case Source::Kind::File:
+            break;
+    }
+    return files;
+}
+
+ChosenCodePages ChooseCodePages(const Options& options, const LocaleFacts& locale,
+                                UnicodeTexts unicode) {
+    const auto bytes = [&](const Source& source) {
+        switch (source.kind) {
+            case Source::Kind::Text:
+                return !unicode.arguments;
+            case Source::Kind::StandardInput:
+                return !unicode.input;
+            case Source::Kind::File:
+                break;
+        }
+        return true;
+    };
+    const bool needed = options.command == Options::Command::Decode
+                            ? !unicode.output
+                            : std::any_of(options.sources.begin(), options.sources.end(), bytes);
+    ChosenCodePages chosen;
+    BinHexTools::CodePage codePage = BinHexTools::CodePage::Utf8;
+    if (options.codePage) {
+        codePage = *options.codePage;
+    } else if (needed) {
+        LocaleCodePage fromLocale = CodePageOfLocale(locale);
+        chosen.message = std::move(fromLocale.message);
+        if (!fromLocale.codePage) return chosen;
+        codePage = *fromLocale.codePage;
+    }
+    const auto of = [&](bool isUnicode) {
+        return isUnicode ? BinHexTools::CodePage::Utf8 : codePage;
+    };
+    chosen.codePages =
+        TextCodePages{of(unicode.arguments), of(unicode.input), of(unicode.output), codePage};
+    return chosen;
 }
 
 }  // namespace gbhex

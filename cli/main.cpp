@@ -1,9 +1,11 @@
 #include "Gbhex.h"
-#include "Io.h"
 #include "Locale.h"
+#include "System.h"
 
 int main(int argc, char** argv) {
-    gbhex::ReserveStandardDescriptors();
-    const gbhex::LocaleFacts locale = gbhex::SetLocaleFromEnvironment();
-    return gbhex::Run({argv + 1, argv + argc}, locale, {});
+    platform::os::ReserveStandardDescriptors();
+    const platform::os::CommandLine commandLine = platform::os::ReadCommandLine(argc, argv);
+    gbhex::LocaleFacts locale = gbhex::SetLocaleFromEnvironment();
+    locale.unicodeArguments = commandLine.unicode;
+    return gbhex::Run(commandLine.args, locale, {});
 }

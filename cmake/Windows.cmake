@@ -25,9 +25,9 @@ endfunction()
 
 # Tests run under wine64 in a prefix of the build tree's own, so that they touch nothing of
 # the user's. Debian keeps wine64 in Wine's library folder, off PATH. tools/wine-tests.sh
-# keeps one wineserver up for a whole run.
+# keeps one wineserver up for a whole run, and takes both from the cache.
 find_program(BINHEX_WINE64 NAMES wine64 PATHS /usr/lib/wine /usr/lib64/wine NO_CMAKE_FIND_ROOT_PATH)
-set(BINHEX_WINE_PREFIX ${PROJECT_BINARY_DIR}/wine)
+set(BINHEX_WINE_PREFIX ${PROJECT_BINARY_DIR}/wine CACHE INTERNAL "The tests' Wine prefix")
 if(BINHEX_WINE64)
   set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${BINHEX_WINE_PREFIX} WINEDEBUG=-all
     ${BINHEX_WINE64})

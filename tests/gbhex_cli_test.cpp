@@ -1,18 +1,17 @@
-// gbhex's pieces on their own: the command line, the locale's code page, and the I/O layer.
-#include <fcntl.h>
+// gbhex's pieces on their own: the command line, the locale's code page, and the I/O layer,
+// as every system runs them. gbhex_cli_posix_test.cpp has what only POSIX has.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <new>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "CliTestSupport.h"
 #include "Gbhex.h"
 #include "Io.h"
 #include "Locale.h"
@@ -217,6 +216,9 @@ TEST(Locale, CodePageOfTheLocale) {
         {{true, "GB2312", "zh_CN"}, CodePage::Gbk, ""},
         {{true, "ISO-8859-1", "en_US"}, {}, "code set 'ISO-8859-1' is neither UTF-8 nor GBK"},
         {{true, "GB18030", "zh_CN.GB18030"}, {}, "'GB18030' is neither"},
+        // Windows' ANSI code pages, as its backend names them.
+        {{true, "CP936", ""}, CodePage::Gbk, ""},
+        {{true, "CP1252", ""}, {}, "code set 'CP1252' is neither UTF-8 nor GBK"},
         // Not installed: the name's code set, when it is one we know, with a warning.
         {{false, "ANSI_X3.4-1968", "xx_YY.UTF-8"},
          CodePage::Utf8,
@@ -240,6 +242,108 @@ TEST(Locale, CodePageOfTheLocale) {
     }
 }
 
+// Text the system hands over as UTF-16 is UTF-8; only the bytes of the others need
+// --codepage or the locale, which is asked only then.
+TEST(Locale, CodePagesOfARunsTexts) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        LocaleFacts locale;
+        UnicodeTexts unicode;
+        std::optional<TextCodePages> codePages;
+        std::string message;  // a part of it; empty for none
+    };
+    const LocaleFacts utf8{true, "UTF-8", "C.UTF-8"}, gbk{true, "GBK", "zh_CN.GBK"},
+        ansi1252{true, "CP1252", ""}, missing{false, "ANSI_X3.4-1968", "xx_YY.UTF-8"};
+    const UnicodeTexts bytes{}, arguments{true, false, false}, console{true, true, true};
+    constexpr CodePage U = CodePage::Utf8, G = CodePage::Gbk;
+    const Case cases[] = {
+        {"a UTF-8 locale", {"encode", "x"}, utf8, bytes, TextCodePages{U, U, U, U}, ""},
+        {"a GBK locale", {"encode", "x"}, gbk, bytes, TextCodePages{G, G, G, G}, ""},
+        {"an unknown code set for arguments in bytes",
+         {"encode", "x"},
+         ansi1252,
+         bytes,
+         {},
+         "'CP1252' is neither"},
+        {"UTF-16 arguments need no locale",
+         {"encode", "x"},
+         ansi1252,
+         arguments,
+         TextCodePages{U, U, U, U},
+         ""},
+        {"nor does a console", {"encode"}, ansi1252, console, TextCodePages{U, U, U, U}, ""},
+        {"standard input in bytes does",
+         {"encode", "x", "-"},
+         ansi1252,
+         arguments,
+         {},
+         "--codepage"},
+        {"a file does, on a console too",
+         {"encode", "--file=a"},
+         ansi1252,
+         console,
+         {},
+         "'CP1252' is neither"},
+        {"decoding to a console does not",
+         {"decode", "4F60"},
+         ansi1252,
+         console,
+         TextCodePages{U, U, U, U},
+         ""},
+        {"decoding to a pipe does", {"decode", "4F60"}, ansi1252, arguments, {}, "neither"},
+        {"--codepage for the bytes only",
+         {"decode", "--codepage=936", "4F60"},
+         ansi1252,
+         arguments,
+         TextCodePages{U, G, G, G},
+         ""},
+        {"--codepage leaves a console alone",
+         {"encode", "--codepage=936", "x", "-"},
+         ansi1252,
+         console,
+         TextCodePages{U, U, U, G},
+         ""},
+        {"a locale not installed warns when asked",
+         {"encode", "x"},
+         missing,
+         bytes,
+         TextCodePages{U, U, U, U},
+         "warning: the locale 'xx_YY.UTF-8' is not installed"},
+        {"and only then", {"encode", "x"}, missing, arguments, TextCodePages{U, U, U, U}, ""},
+    };
+    for (const Case& c : cases) {
+        const ChosenCodePages got = ChooseCodePages(ParseOptions(c.args), c.locale, c.unicode);
+        ASSERT_EQ(got.codePages.has_value(), c.codePages.has_value()) << c.name;
+        if (c.codePages) {
+            EXPECT_EQ(got.codePages->arguments, c.codePages->arguments) << c.name;
+            EXPECT_EQ(got.codePages->input, c.codePages->input) << c.name;
+            EXPECT_EQ(got.codePages->output, c.codePages->output) << c.name;
+            EXPECT_EQ(got.codePages->files, c.codePages->files) << c.name;
+        }
+        if (c.message.empty()) {
+            EXPECT_EQ(got.message, "") << c.name;
+        } else {
+            EXPECT_NE(got.message.find(c.message), std::string::npos)
+                << c.name << ": " << got.message;
+        }
+    }
+}
+
+// Encoding reads a source's text; decoding writes standard output's.
+TEST(Locale, TheCodePageOfEachSource) {
+    const TextCodePages pages{CodePage::Utf8, CodePage::Gbk, CodePage::Utf8, CodePage::Gbk};
+    const TextCodePages swapped{CodePage::Gbk, CodePage::Utf8, CodePage::Gbk, CodePage::Utf8};
+    for (const TextCodePages& p : {pages, swapped}) {
+        EXPECT_EQ(p.Of(Options::Command::Encode, Kind::Text), p.arguments);
+        EXPECT_EQ(p.Of(Options::Command::Encode, Kind::StandardInput), p.input);
+        EXPECT_EQ(p.Of(Options::Command::Encode, Kind::File), p.files);
+        for (const Kind kind : {Kind::Text, Kind::StandardInput, Kind::File}) {
+            EXPECT_EQ(p.Of(Options::Command::Decode, kind), p.output);
+        }
+    }
+}
+
 // --- Io ------------------------------------------------------------------------------------
 
 TEST(Io, EscapedLeavesOnlyPrintableAscii) {
@@ -258,95 +362,55 @@ TEST(Io, EscapedLeavesOnlyPrintableAscii) {
     }
 }
 
-struct Pipe {
-    int read = -1, write = -1;
-    Pipe() {
-        int fds[2];
-        EXPECT_EQ(pipe(fds), 0);
-        read = fds[0];
-        write = fds[1];
-    }
-    ~Pipe() {
-        CloseRead();
-        CloseWrite();
-    }
-    void CloseRead() {
-        if (read >= 0) close(read);
-        read = -1;
-    }
-    void CloseWrite() {
-        if (write >= 0) close(write);
-        write = -1;
-    }
-};
-
-bool Readable(int fd) {
-    pollfd p{fd, POLLIN, 0};
-    return poll(&p, 1, 0) == 1;
-}
-
-std::string Drain(int fd) {
-    std::string s;
-    char buf[4096];
-    while (Readable(fd)) {
-        const ssize_t n = read(fd, buf, sizeof buf);
-        if (n <= 0) break;
-        s.append(buf, static_cast<std::size_t>(n));
-    }
-    return s;
-}
+using test::OutputFile;
+using test::Pipe;
+using test::ReadToEnd;
+using test::WriteAll;
 
 TEST(Io, OutputWritesOnlyWhenFullOrFlushed) {
-    Pipe p;
-    Output out(p.write, 100);
+    OutputFile file("gbhex_output_test");
+    Output out(file.fd(), 100);
     out.Put("abc");
     out.FlushIfAtLeast(4);
-    EXPECT_FALSE(Readable(p.read));
+    EXPECT_EQ(file.Contents(), "");
     out.Put("d");
     out.FlushIfAtLeast(4);
-    EXPECT_EQ(Drain(p.read), "abcd");
+    EXPECT_EQ(file.Contents(), "abcd");
     // MakeRoom flushes rather than grow the buffer.
     out.Put(std::string(90, 'x'));
     const std::size_t capacity = out.Buffer().capacity();
     out.MakeRoom(20);
-    EXPECT_EQ(Drain(p.read), std::string(90, 'x'));
+    EXPECT_EQ(file.Contents(), "abcd" + std::string(90, 'x'));
     EXPECT_EQ(out.Buffer().capacity(), capacity);
     out.Buffer() += "yz";
     out.Flush();
-    EXPECT_EQ(Drain(p.read), "yz");
+    EXPECT_EQ(file.Contents(), "abcd" + std::string(90, 'x') + "yz");
 }
 
+// Nothing to read yet: what was made so far goes out before the read waits. The input
+// comes only once the output is there, so a read that waited first would never end.
 TEST(Io, InputFlushesTheOutputBeforeItWaits) {
-    Pipe in, out;
-    Output output(out.write, 1 << 16);
+    Pipe in;
+    OutputFile file("gbhex_before_wait_test");
+    Output output(file.fd(), 1 << 16);
     char buffer[16];
     Input input(in.read, buffer, &output);
-
-    // Data ready: the output keeps its buffer.
-    ASSERT_EQ(write(in.write, "0041\n", 5), 5);
     output.Put("A\n");
-    EXPECT_EQ(input.Read(), "0041\n");
-    output.Put("B\n");
-    ASSERT_EQ(write(in.write, "0042\n", 5), 5);
-    EXPECT_EQ(input.Read(), "0042\n");
-    EXPECT_FALSE(Readable(out.read));
-
-    // Nothing ready: what was made so far goes out before the read blocks.
     std::thread later([&] {
-        while (!Readable(out.read))
-            usleep(1000);
-        EXPECT_EQ(write(in.write, "x", 1), 1);
+        while (file.Contents().empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        WriteAll(in.write, "x");
         in.CloseWrite();
     });
     EXPECT_EQ(input.Read(), "x");
     later.join();
-    EXPECT_EQ(Drain(out.read), "A\nB\n");
+    EXPECT_EQ(file.Contents(), "A\n");
     EXPECT_EQ(input.Read(), "");
 }
 
 TEST(Io, InputReadsInChunksOfItsBuffer) {
     Pipe in;
-    ASSERT_EQ(write(in.write, "0123456789", 10), 10);
+    WriteAll(in.write, "0123456789");
     in.CloseWrite();
     char buffer[4];
     Input input(in.read, buffer, nullptr);
@@ -358,52 +422,20 @@ TEST(Io, InputReadsInChunksOfItsBuffer) {
     EXPECT_EQ(all, "0123456789");
 }
 
-TEST(Io, InputWaitsOnANonBlockingDescriptor) {
-    Pipe in;
-    ASSERT_EQ(fcntl(in.read, F_SETFL, O_NONBLOCK), 0);
-    std::thread later([&] {
-        usleep(20000);
-        EXPECT_EQ(write(in.write, "late", 4), 4);
-    });
-    char buffer[16];
-    Input input(in.read, buffer, nullptr);
-    EXPECT_EQ(input.Read(), "late");
-    later.join();
-}
-
-int WriteErrorOf(Output& out) {
-    try {
-        out.Put("data");
-        out.Flush();
-    } catch (const WriteError& e) {
-        return e.error;
-    }
-    return 0;
-}
-
-TEST(Io, WriteErrorsAreReportedAtTheFirstFailedWrite) {
-    const int full = open("/dev/full", O_WRONLY);
-    ASSERT_GE(full, 0);
-    Output toFull(full, 16);
-    EXPECT_EQ(WriteErrorOf(toFull), ENOSPC);
-    // Once failed, it stays failed and writes nothing more.
-    EXPECT_EQ(WriteErrorOf(toFull), ENOSPC);
-    close(full);
-
+// Bytes through a pipe as they are, CR, LF, Ctrl-Z and zero bytes included.
+TEST(Io, PipesCarryEveryByte) {
+    std::string bytes;
+    for (int b = 0; b < 256; ++b)
+        bytes += static_cast<char>(b);
+    bytes += "\r\n\x1A\n\r";
     Pipe p;
-    p.CloseRead();
-    struct sigaction ignore {
-    }, old{};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGPIPE, &ignore, &old);
-    Output toClosedPipe(p.write, 16);
-    EXPECT_EQ(WriteErrorOf(toClosedPipe), EPIPE);
-    sigaction(SIGPIPE, &old, nullptr);
-
-    const int readOnly = open("/dev/null", O_RDONLY);
-    Output toReadOnly(readOnly, 16);
-    EXPECT_EQ(WriteErrorOf(toReadOnly), EBADF);
-    close(readOnly);
+    {
+        Output out(p.write, 64);
+        out.Put(bytes);
+        out.Flush();
+    }
+    p.CloseWrite();
+    EXPECT_EQ(ReadToEnd(p.read), bytes);
 }
 
 TEST(Io, ReadErrorsAndFiles) {
@@ -413,10 +445,11 @@ TEST(Io, ReadErrorsAndFiles) {
     } catch (const ReadError& e) {
         EXPECT_EQ(e.error, ENOENT);
     }
-    InputFile directory("/");
-    char buffer[16];
-    Input input(directory.fd(), buffer, nullptr);
+    // A directory: POSIX opens it and fails to read it, Windows fails to open it.
     try {
+        InputFile directory(::testing::TempDir());
+        char buffer[16];
+        Input input(directory.fd(), buffer, nullptr);
         input.Read();
         ADD_FAILURE() << "read a directory";
     } catch (const ReadError& e) {
@@ -431,12 +464,16 @@ struct InProcess {
     std::string out, err;
 };
 
-InProcess RunHere(const std::vector<std::string>& args) {
+InProcess RunHere(const std::vector<std::string>& args,
+                  const LocaleFacts& locale = {true, "UTF-8", "C.UTF-8"},
+                  const std::string& input = "") {
     Pipe in, out, err;
+    WriteAll(in.write, input);
     in.CloseWrite();
-    const LocaleFacts utf8{true, "UTF-8", "C.UTF-8"};
-    const int status = Run(args, utf8, {in.read, out.write, err.write});
-    return {status, Drain(out.read), Drain(err.read)};
+    const int status = Run(args, locale, {in.read, out.write, err.write});
+    out.CloseWrite();
+    err.CloseWrite();
+    return {status, ReadToEnd(out.read), ReadToEnd(err.read)};
 }
 
 TEST(Run, ConvertsWithoutStartingAProgram) {
@@ -446,6 +483,26 @@ TEST(Run, ConvertsWithoutStartingAProgram) {
     EXPECT_EQ(r.err,
               "gbhex: argument 2, byte 6: half of a surrogate pair without the other half: "
               "\"DC00\"\n");
+}
+
+// UTF-16 arguments are UTF-8 beside standard input in GBK, and replacements are counted
+// across both.
+TEST(Run, ArgumentsAndInputInTheirOwnCodePages) {
+    LocaleFacts gbk{true, "GBK", "zh_CN.GBK"};
+    gbk.unicodeArguments = true;
+    const InProcess r = RunHere({"encode", "😀", "-"}, gbk, "\xC4\xE3\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "D83DDE00\n4F60\n");
+
+    const InProcess replaced = RunHere({"encode", "--replace", "a\xFF", "-"}, gbk, "\x81\n");
+    EXPECT_EQ(replaced.status, 0) << replaced.err;
+    EXPECT_EQ(replaced.out, "0061FFFD\n003F\n");
+    EXPECT_EQ(replaced.err, "gbhex: replaced 2 characters that could not be converted exactly\n");
+
+    // A lone surrogate from the command line comes as bytes that UTF-8 refuses.
+    const InProcess lone = RunHere({"encode", "\xED\xA0\x80"}, gbk);
+    EXPECT_EQ(lone.status, 1);
+    EXPECT_NE(lone.err.find("argument 1, byte 1"), std::string::npos) << lone.err;
 }
 
 // No memory for the buffers: a message and status 2, never an exception out of Run.

@@ -20,7 +20,7 @@ for extra in "$@"; do
     # The cross compiler and GoogleTest's sources for the Windows build, Wine to test it in,
     # NSIS and zip for its installer and .zip; an X server, xdotool, xclip and ImageMagick to
     # drive the window and look at it.
-    windows) packages+=(g++-mingw-w64-x86-64-posix googletest wine64 nsis zip
+    windows) packages+=(g++-mingw-w64-x86-64-posix googletest wine64 wine nsis zip
                         xvfb x11-utils xdotool xclip imagemagick) ;;
     *) echo "install-deps: unknown group '$extra'" >&2; exit 2 ;;
   esac

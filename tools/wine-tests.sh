@@ -8,13 +8,17 @@
 set -euo pipefail
 build=$(realpath "$1")
 shift
-export WINEPREFIX="$build/wine" WINEDEBUG=-all
-wine=/usr/lib/wine
-server=$wine/wineserver
+# Where the build's configure found wine64, and the prefix it gave the tests.
+cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+wine64=$(cached BINHEX_WINE64)
+[ -x "$wine64" ] || { echo "wine-tests: no wine64 in $build's configuration" >&2; exit 2; }
+export WINEPREFIX=$(cached BINHEX_WINE_PREFIX) WINEDEBUG=-all
+server=$(dirname "$wine64")/wineserver
 [ -x "$server" ] || server=$(command -v wineserver)
 
 mkdir -p "$WINEPREFIX"
+"$server" -k 2>/dev/null || true
 "$server" -p
 trap '"$server" -k 2>/dev/null || true' EXIT
-"$wine/wine64" cmd /c exit </dev/null >/dev/null 2>&1 || true
+"$wine64" cmd /c exit </dev/null >/dev/null 2>&1 || true
 ctest --test-dir "$build" "$@"
