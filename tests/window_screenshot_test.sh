@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # gb2unicode.exe under Wine on an X server of its own (Xvfb) at a given dpi, as a user meets
 # it: the window found by its caption at its size for that dpi, driven by the keyboard alone
-# (Tab, typing, Space, Ctrl+V), the clipboard read back, and a screenshot in which every
-# control is drawn.
+# (Tab, typing, Space, Ctrl+V), the clipboard read back, a screenshot in which every control
+# is drawn, and the link: blue under the pointer, black after it, and a click that hands the
+# maker's page to xdg-open (a stand-in here, which writes down what it was given).
 # Usage: tests/window_screenshot_test.sh PREFIX DPI PROGRAM SCREENSHOT.png
 set -euo pipefail
 prefix=$(realpath -m "$1") dpi=$2 program=$(realpath "$3") shot=$(realpath -m "$4")
@@ -19,7 +20,13 @@ xvfb=$!
 for _ in $(seq 100); do [ -s "$prefix.display" ] && break; sleep 0.1; done
 [ -s "$prefix.display" ] || fail "Xvfb did not start"
 export DISPLAY=:$(head -n 1 "$prefix.display")
-"$here/wine_window.sh" "$prefix" "x11:$dpi" "$program" >"$prefix.log" 2>&1 &
+opened=$prefix.opened
+rm -f "$opened"
+stand_in=$prefix.bin
+mkdir -p "$stand_in"
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" >>"%s"\n' "$opened" >"$stand_in/xdg-open"
+chmod +x "$stand_in/xdg-open"
+PATH="$stand_in:$PATH" "$here/wine_window.sh" "$prefix" "x11:$dpi" "$program" >"$prefix.log" 2>&1 &
 window_pid=$!
 cleanup() {
   WINEPREFIX=$prefix /usr/lib/wine/wineserver -k 2>/dev/null || true
@@ -75,4 +82,23 @@ Edit2 16 112 537 20
 Button3 16 144 97 25
 Label3 504 152 48 12
 TABLE
+# The link under the pointer is blue, and black once the pointer has left; a click opens the
+# maker's page.
+link_crop="$(scaled 48)x$(scaled 12)+$(scaled 504)+$(scaled 152)"
+blue() {
+  import -window "$window" "$prefix.link.png"
+  convert "$prefix.link.png" -crop "$link_crop" +repage -fx 'b-r' -format '%[fx:maxima]' info:
+}
+xdotool mousemove --window "$window" "$(scaled 520)" "$(scaled 158)"
+sleep 0.5
+awk -v b="$(blue)" 'BEGIN { exit !(b > 0.5) }' || fail "the link is not blue under the pointer"
+xdotool mousemove --window "$window" "$(scaled 300)" "$(scaled 5)"
+sleep 0.5
+awk -v b="$(blue)" 'BEGIN { exit !(b < 0.2) }' || fail "the link is still blue"
+xdotool mousemove --window "$window" "$(scaled 520)" "$(scaled 158)" click 1
+for _ in $(seq 100); do [ -s "$opened" ] && break; sleep 0.1; done
+page=$(sed -n 's/.*kMakerHomePage\[\] = "\(.*\)";/\1/p' "$here/../ui/Unit1.h")
+[ -n "$page" ] && [ "$(cat "$opened" 2>/dev/null)" = "$page" ] ||
+  fail "the link opened '$(cat "$opened" 2>/dev/null)'"
+
 echo "ok: the window at $dpi dpi, ${width}x$height, in $shot"
