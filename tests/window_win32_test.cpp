@@ -18,6 +18,8 @@ using namespace vcl;
 
 namespace {
 
+DPI_AWARENESS gAwarenessAtStart = DPI_AWARENESS_INVALID;
+
 struct Geometry {
     const char* name;
     int left, top, width, height;  // -1: the label's own size
@@ -514,6 +516,36 @@ TEST_F(Win32Window, TheLinkFollowsThePointerAndOpensThePage) {
     EXPECT_EQ(clicks, 1);
 }
 
+// The program's resources: MAINICON with every size at 32 bits, which the form's window
+// class shows, and the manifest's per-monitor DPI awareness.
+TEST(Win32Resources, IconAndDpiAwareness) {
+    HMODULE self = GetModuleHandleW(nullptr);
+    HRSRC group = FindResourceW(self, L"MAINICON", MAKEINTRESOURCEW(14));  // RT_GROUP_ICON
+    ASSERT_NE(group, nullptr);
+    const auto* dir = static_cast<const BYTE*>(LockResource(LoadResource(self, group)));
+    ASSERT_NE(dir, nullptr);
+    const WORD count = *reinterpret_cast<const WORD*>(dir + 4);
+    std::vector<int> sizes;
+    for (WORD i = 0; i < count; ++i) {
+        const BYTE* entry = dir + 6 + 14 * i;  // width, height, colours, 0, planes, bits, ...
+        EXPECT_EQ(*reinterpret_cast<const WORD*>(entry + 6), 32) << int(entry[0]);
+        sizes.push_back(entry[0] == 0 ? 256 : entry[0]);
+    }
+    EXPECT_EQ(sizes, (std::vector<int>{16, 24, 32, 48, 64, 72, 96, 128}));
+
+    TfrmMain form;
+    const auto classIcon = reinterpret_cast<HICON>(GetClassLongPtrW(Handle(&form), GCLP_HICON));
+    EXPECT_NE(classIcon, nullptr);
+    EXPECT_EQ(classIcon, LoadImageW(self, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+                                    GetSystemMetrics(SM_CYICON), LR_SHARED));
+
+    // From the manifest, before TApplication::Initialize asks for it too.
+    EXPECT_EQ(gAwarenessAtStart, DPI_AWARENESS_PER_MONITOR_AWARE);
+    EXPECT_EQ(GetAwarenessFromDpiAwarenessContext(GetThreadDpiAwarenessContext()),
+              DPI_AWARENESS_PER_MONITOR_AWARE);
+    EXPECT_TRUE(FindResourceW(self, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)));  // RT_MANIFEST
+}
+
 // The application's window stands for the program on the taskbar under its title; it owns
 // the form, which shows its caption, and the form is minimized with it.
 TEST_F(Win32Window, TheTaskbarShowsTheApplicationsTitle) {
@@ -556,6 +588,7 @@ TEST_F(Win32Window, EditBoxesSwitchTheInputMethod) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    gAwarenessAtStart = GetAwarenessFromDpiAwarenessContext(GetThreadDpiAwarenessContext());
     ::testing::InitGoogleTest(&argc, argv);
     TApplication application;  // for its message box; the forms stay the tests'
     application.Initialize(argc, argv);
