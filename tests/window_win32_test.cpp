@@ -262,6 +262,21 @@ TEST_F(Win32Window, FocusStartsOnButton1AndTabFollowsTheTabOrder) {
     EXPECT_EQ(GetFocus(), H(form->Button3));
 }
 
+// Left for another window and activated again, the form gives the focus back to the control
+// that had it.
+TEST_F(Win32Window, FocusComesBackAfterAnotherWindow) {
+    SetFocus(H(form->Edit2));
+    HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                 200, 100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    SetActiveWindow(other);
+    Pump();
+    EXPECT_NE(GetFocus(), H(form->Edit2));
+    SetActiveWindow(Handle(form.get()));
+    Pump();
+    EXPECT_EQ(GetFocus(), H(form->Edit2));
+    DestroyWindow(other);
+}
+
 TEST_F(Win32Window, ConvertsBothWays) {
     SetWindowText(H(form->Edit1), u"你好");
     EXPECT_EQ(form->Edit1->Text(), "\xC4\xE3\xBA\xC3");

@@ -210,17 +210,22 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
                                     win32::Unscale(*form, HIWORD(lParam)));
             }
             return 0;
-        // When the window becomes active and nothing in it has the focus, the first control
-        // in tab order takes it; otherwise the control that had it gets it back.
+        // When the window becomes active, the control that had the focus when it was left
+        // gets it back; where there is none, the first control in tab order takes it.
         case WM_ACTIVATE:
-            if (LOWORD(wParam) != WA_INACTIVE) {
+            if (LOWORD(wParam) == WA_INACTIVE) {
                 HWND focus = GetFocus();
-                if (focus == nullptr || focus == hwnd || !IsChild(hwnd, focus)) {
-                    if (TWinControl* first = form->FirstInTabOrder()) first->SetFocus();
-                }
-                return 0;
+                peer.lastFocus = (focus != nullptr && IsChild(hwnd, focus)) ? focus : nullptr;
+                break;
             }
-            break;
+            if (HWND focus = GetFocus(); focus == nullptr || !IsChild(hwnd, focus)) {
+                if (peer.lastFocus != nullptr && IsChild(hwnd, peer.lastFocus)) {
+                    ::SetFocus(peer.lastFocus);
+                } else if (TWinControl* first = form->FirstInTabOrder()) {
+                    first->SetFocus();
+                }
+            }
+            return 0;
         case WM_DPICHANGED: {
             peer.dpi = HIWORD(wParam);
             const auto* suggested = reinterpret_cast<const RECT*>(lParam);

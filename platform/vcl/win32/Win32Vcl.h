@@ -28,6 +28,7 @@ struct TForm::Peer {
     HBRUSH brush = nullptr;  // the form's colour
     UINT dpi = 96;
     bool shown = false;
+    HWND lastFocus = nullptr;     // the control that had the focus when the form was left
     std::vector<HFONT> ownFonts;  // fonts of controls that have one of their own
 };
 
