@@ -113,10 +113,6 @@ void TControl::SetFontColor(TColor color) {
     PeerSetFont();
 }
 
-void TControl::OwnerFontChanged() {
-    if (parentFont_) PeerSetFont();
-}
-
 void TControl::SetCursor(TCursor cursor) {
     cursor_ = cursor;
     PeerSetCursor();

@@ -125,8 +125,6 @@ class TControl : public TObject {
 
     // Keeps the anchored distances after the owner's client area took this size.
     void OwnerResized(int clientWidth, int clientHeight);
-    // The owner's font changed; a control that follows it shows the new one.
-    void OwnerFontChanged();
 
   protected:
     // Called by each kind of control's constructor, once its peer exists.

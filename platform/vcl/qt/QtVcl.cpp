@@ -120,19 +120,35 @@ void TControl::PeerSetBounds() {
     if (peer_ != nullptr) peer_->widget->setGeometry(Left(), Top(), Width(), Height());
 }
 
-// Only what is set is set on the widget, so an edit box keeps its style strategy.
+namespace {
+
+// A font colour in the roles that text is drawn in; child widgets inherit it.
+void SetTextColor(QWidget& widget, TColor color) {
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::WindowText, ToQColor(color));
+    palette.setColor(QPalette::ButtonText, ToQColor(color));
+    palette.setColor(QPalette::Text, ToQColor(color));
+    widget.setPalette(palette);
+}
+
+bool SameFace(const TFont& a, const TFont& b) {
+    return a.Name == b.Name && a.Height == b.Height && a.Style == b.Style;
+}
+
+}  // namespace
+
+// A control that follows the form's font takes it from the form's widget, as Qt passes fonts
+// and palettes on to children. One with its own sets only what differs, so that an edit box
+// keeps its style strategy.
 void TControl::PeerSetFont() {
-    if (peer_ == nullptr) return;
+    if (peer_ == nullptr || parentFont_) return;
     QWidget& self = *peer_->widget;
-    const TFont font = Font();
-    QFont qfont = ToQFont(font);
-    qfont.setStyleStrategy(self.font().styleStrategy());
-    self.setFont(qfont);
-    QPalette palette = self.palette();
-    palette.setColor(QPalette::WindowText, ToQColor(font.Color));
-    palette.setColor(QPalette::ButtonText, ToQColor(font.Color));
-    palette.setColor(QPalette::Text, ToQColor(font.Color));
-    self.setPalette(palette);
+    if (owner_ == nullptr || !SameFace(font_, owner_->Font())) {
+        QFont qfont = ToQFont(font_);
+        qfont.setStyleStrategy(self.font().styleStrategy());
+        self.setFont(qfont);
+    }
+    SetTextColor(self, font_.Color);
 }
 
 void TControl::PeerSetCursor() {
@@ -234,8 +250,9 @@ QtEdit::QtEdit(TEdit& control, QWidget* parent) : QLineEdit(parent), control_(co
     // refused beyond the longest safe text before they get here, and typing stops there.
     setMaxLength(static_cast<int>(kLongestEditText));
     // Nothing that code page 936 holds needs shaping: no script in it joins or reorders.
-    // Skipping it lays out and paints a line of a million characters twice as fast.
-    QFont unshaped = font();
+    // Skipping it lays out and paints a line of a million characters twice as fast. Only
+    // this is set, so the box keeps the form's font.
+    QFont unshaped;
     unshaped.setStyleStrategy(QFont::PreferNoShaping);
     setFont(unshaped);
     connect(this, &QLineEdit::textEdited, this, [this] { control_.KeepToCodePage(); });
@@ -449,9 +466,8 @@ void TForm::SetColor(TColor color) {
 
 void TForm::SetFont(const TFont& font) {
     font_ = font;
-    peer_->widget->setFont(ToQFont(font));  // for what opens over the form, too
-    for (TControl* c : controls_)
-        c->OwnerFontChanged();
+    peer_->widget->setFont(ToQFont(font));
+    SetTextColor(*peer_->widget, font.Color);
 }
 
 void TForm::UpdateTabOrder() {
