@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/ime/InputMethod.h"
+#include "platform/ime/win32/KeyboardLayouts.h"
 #include "platform/vcl/win32/Win32Vcl.h"
 #include "ui/Unit1.h"
 
@@ -559,6 +560,23 @@ TEST(Win32Resources, IconAndDpiAwareness) {
     EXPECT_EQ(GetAwarenessFromDpiAwarenessContext(GetThreadDpiAwarenessContext()),
               DPI_AWARENESS_PER_MONITOR_AWARE);
     EXPECT_TRUE(FindResourceW(self, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)));  // RT_MANIFEST
+}
+
+// The system's layouts, each under a name, the active one among them; activating it keeps
+// it. (Wine's layouts switch nothing, so only the listing can be seen there.)
+TEST(Win32InputMethods, TheInstalledLayoutsAreListedByName) {
+    platform::ime::KeyboardLayoutBackend layouts;
+    const auto installed = layouts.InstalledInputMethods();
+    ASSERT_FALSE(installed.empty());
+    bool startupListed = false;
+    for (const auto& im : installed) {
+        EXPECT_FALSE(im.name.empty()) << std::string(im.uniqueName.begin(), im.uniqueName.end());
+        startupListed |= im.uniqueName == layouts.StartupInputMethod();
+    }
+    EXPECT_TRUE(startupListed);
+    const HKL before = GetKeyboardLayout(0);
+    layouts.Activate(layouts.StartupInputMethod());
+    EXPECT_EQ(GetKeyboardLayout(0), before);
 }
 
 // The application's window stands for the program on the taskbar under its title; it owns

@@ -1,13 +1,10 @@
-// The input-method switch on Windows: the installed keyboard layouts, each listed under its
-// input method's description, and ActivateKeyboardLayout.
+#include "KeyboardLayouts.h"
+
 #include <windows.h>
 
 #include <imm.h>
 
 #include <cstdio>
-#include <vector>
-
-#include "platform/ime/InputMethod.h"
 
 namespace platform::ime {
 namespace {
@@ -40,31 +37,22 @@ std::u16string LayoutName(HKL layout) {
     return {};
 }
 
-class KeyboardLayoutBackend : public Backend {
-  public:
-    KeyboardLayoutBackend() : startup_(LayoutId(GetKeyboardLayout(0))) {
-        const int count = GetKeyboardLayoutList(0, nullptr);
-        std::vector<HKL> layouts(static_cast<std::size_t>(count > 0 ? count : 0));
-        if (count > 0) GetKeyboardLayoutList(count, layouts.data());
-        for (HKL layout : layouts)
-            installed_.push_back({LayoutId(layout), LayoutName(layout)});
-    }
-    std::vector<InputMethod> InstalledInputMethods() const override { return installed_; }
-    std::u16string StartupInputMethod() const override { return startup_; }
-    void Activate(const std::u16string& uniqueName) override {
-        std::uintptr_t value = 0;
-        for (char16_t c : uniqueName) {
-            value = value * 16 + static_cast<std::uintptr_t>(c <= u'9' ? c - u'0' : c - u'A' + 10);
-        }
-        if (!uniqueName.empty()) ActivateKeyboardLayout(reinterpret_cast<HKL>(value), 0);
-    }
-
-  private:
-    std::u16string startup_;
-    std::vector<InputMethod> installed_;
-};
-
 }  // namespace
+
+KeyboardLayoutBackend::KeyboardLayoutBackend() : startup_(LayoutId(GetKeyboardLayout(0))) {
+    const int count = GetKeyboardLayoutList(0, nullptr);
+    std::vector<HKL> layouts(static_cast<std::size_t>(count > 0 ? count : 0));
+    if (count > 0) GetKeyboardLayoutList(count, layouts.data());
+    for (HKL layout : layouts)
+        installed_.push_back({LayoutId(layout), LayoutName(layout)});
+}
+
+void KeyboardLayoutBackend::Activate(const std::u16string& uniqueName) {
+    std::uintptr_t value = 0;
+    for (char16_t c : uniqueName)
+        value = value * 16 + static_cast<std::uintptr_t>(c <= u'9' ? c - u'0' : c - u'A' + 10);
+    if (!uniqueName.empty()) ActivateKeyboardLayout(reinterpret_cast<HKL>(value), 0);
+}
 
 // A Far East system is one with double-byte character sets enabled, as the VCL decides it.
 std::unique_ptr<Switcher> Switcher::ForSystem() {
