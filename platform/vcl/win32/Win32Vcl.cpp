@@ -10,6 +10,9 @@
 namespace vcl {
 namespace {
 
+// The window property that leads from a control's window to its TControl.
+constexpr wchar_t kControlProperty[] = L"vcl.TControl";
+
 // Child control ids start above the ids the dialog manager sends itself (IDOK, IDCANCEL).
 constexpr int kFirstControlId = 100;
 
@@ -27,7 +30,7 @@ TForm* FormOf(HWND hwnd) {
 }
 
 TControl* ControlOf(HWND hwnd) {
-    return reinterpret_cast<TControl*>(GetPropW(hwnd, L"vcl.TControl"));
+    return reinterpret_cast<TControl*>(GetPropW(hwnd, kControlProperty));
 }
 
 HFONT CreateFontFor(const TFont& font, UINT dpi) {
@@ -84,7 +87,7 @@ LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
             }
             break;
         case WM_NCDESTROY:
-            RemovePropW(hwnd, L"vcl.TControl");
+            RemovePropW(hwnd, kControlProperty);
             break;
         default:
             break;
@@ -98,7 +101,7 @@ HWND CreateChild(TControl& control, const wchar_t* className, DWORD style, DWORD
     HWND hwnd = CreateWindowExW(exStyle, className, L"", WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
                                 Handle(form), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                 GetModuleHandleW(nullptr), nullptr);
-    SetPropW(hwnd, L"vcl.TControl", &control);
+    SetPropW(hwnd, kControlProperty, &control);
     return hwnd;
 }
 
@@ -151,7 +154,7 @@ void SetClientPixels(HWND hwnd, int width, int height) {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void HandleCommand(TForm& form, HWND from, WORD code) {
+void HandleCommand(HWND from, WORD code) {
     TControl* control = from != nullptr ? ControlOf(from) : nullptr;
     if (control == nullptr) return;
     if (auto* button = dynamic_cast<TButton*>(control); button && code == BN_CLICKED) {
@@ -173,7 +176,6 @@ void HandleCommand(TForm& form, HWND from, WORD code) {
                 break;
         }
     }
-    (void)form;
 }
 
 LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -202,7 +204,7 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             break;
         }
         case WM_COMMAND:
-            HandleCommand(*form, reinterpret_cast<HWND>(lParam), HIWORD(wParam));
+            HandleCommand(reinterpret_cast<HWND>(lParam), HIWORD(wParam));
             return 0;
         case WM_SIZE:
             if (wParam != SIZE_MINIMIZED) {
@@ -400,7 +402,7 @@ TControl::~TControl() {
     if (owner_ != nullptr) owner_->RemoveControl(this);
     if (peer_ != nullptr && peer_->classProc != nullptr) {
         SetWindowLongPtrW(peer_->hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(peer_->classProc));
-        RemovePropW(peer_->hwnd, L"vcl.TControl");
+        RemovePropW(peer_->hwnd, kControlProperty);
     }
 }
 
