@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 CONFIGURE = cmake -S . -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBINHEX_WERROR=ON $(CMAKE_FLAGS)
 
-.PHONY: all deps build run test test-clang test-sanitize windows test-windows fuzz bench package \
+.PHONY: all deps build run test test-clang test-sanitize windows run-windows test-windows fuzz bench package \
   regen-cp936 format clean
 
 all: build
@@ -40,9 +40,16 @@ WINDOWS_CMAKE_FLAGS ?=
 windows:
 	@tools/install-deps.sh windows
 	cmake -S . -G Ninja -B $(BUILD)-windows -DCMAKE_TOOLCHAIN_FILE=cmake/MinGW-w64.cmake \
-	  -DCMAKE_BUILD_TYPE=Release -DBINHEX_WERROR=ON -DBINHEX_BUILD_UI=OFF \
+	  -DCMAKE_BUILD_TYPE=Release -DBINHEX_WERROR=ON \
 	  -DBINHEX_LINUX_GBHEX=$(abspath $(BUILD))/cli/gbhex $(WINDOWS_CMAKE_FLAGS)
 	cmake --build $(BUILD)-windows -j $(JOBS)
+
+# gb2unicode.exe under Wine on the current display, at WINDOWS_DPI, in a prefix of its own
+# that draws 宋体 with AR PL UMing CN.
+WINDOWS_DPI ?= 96
+run-windows: windows
+	tests/wine_window.sh $(BUILD)-windows/wine-run x11:$(WINDOWS_DPI) \
+	  $(BUILD)-windows/programs/gb2unicode.exe
 
 test-windows: windows
 	tools/wine-tests.sh $(BUILD)-windows --output-on-failure -j $(JOBS)

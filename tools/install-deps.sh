@@ -18,8 +18,10 @@ for extra in "$@"; do
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     package) ;;
     # The cross compiler and GoogleTest's sources for the Windows build, Wine to test it in,
-    # NSIS for its installer.
-    windows) packages+=(g++-mingw-w64-x86-64-posix googletest wine64 wine nsis) ;;
+    # NSIS and zip for its installer and .zip; an X server, xdotool, xclip and ImageMagick to
+    # drive the window and look at it.
+    windows) packages+=(g++-mingw-w64-x86-64-posix googletest wine64 wine nsis zip
+                        xvfb x11-utils xdotool xclip imagemagick) ;;
     *) echo "install-deps: unknown group '$extra'" >&2; exit 2 ;;
   esac
 done
