@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 CONFIGURE = cmake -S . -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBINHEX_WERROR=ON $(CMAKE_FLAGS)
 
-.PHONY: all deps build run test test-clang test-sanitize fuzz bench package regen-cp936 format clean
+.PHONY: all deps build run test test-clang test-sanitize test-thread fuzz bench package regen-cp936 format clean
 
 all: build
 
@@ -64,6 +64,15 @@ test-sanitize: deps
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(BUILD)-asan --output-on-failure -j $(JOBS)
 
+# Every test under ThreadSanitizer. Qt, glib and D-Bus are not built with it, so reports
+# that lie wholly in their frames are suppressed (tests/tsan.supp).
+test-thread: DEPS_GROUPS = test
+test-thread: deps
+	CXX=clang++ $(CONFIGURE) -B $(BUILD)-tsan -DBINHEX_SANITIZE=thread
+	cmake --build $(BUILD)-tsan -j $(JOBS)
+	TSAN_OPTIONS=suppressions=$(CURDIR)/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1 \
+	  ctest --test-dir $(BUILD)-tsan --output-on-failure -j $(JOBS)
+
 # Each libFuzzer target for FUZZ_SECONDS, from the committed seeds. New inputs go to the
 # build tree; a crash stops make and leaves its input in $(BUILD)-fuzz/.
 FUZZ_SECONDS ?= 60
@@ -96,4 +105,4 @@ format:
 	git ls-files '*.cpp' '*.h' | grep -v Cp936Table.cpp | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-clang $(BUILD)-bench $(BUILD)-asan $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-clang $(BUILD)-bench $(BUILD)-asan $(BUILD)-tsan $(BUILD)-fuzz

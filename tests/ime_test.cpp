@@ -4,9 +4,14 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMetaType>
-#include <QProcess>
 #include <QTest>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <memory>
 
 #include "platform/ime/InputMethod.h"
@@ -19,6 +24,51 @@ using platform::ime::Switcher;
 namespace {
 
 const QString kWubi = QStringLiteral("中文 (简体) - 极点五笔");
+
+extern "C" char** environ;
+
+// A D-Bus daemon of the test's own, started with posix_spawn rather than QProcess: Qt's
+// fork in a process whose D-Bus thread runs stops ThreadSanitizer.
+class PrivateBus {
+  public:
+    PrivateBus() {
+        int out[2];
+        if (pipe(out) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        char* argv[] = {const_cast<char*>("dbus-daemon"), const_cast<char*>("--session"),
+                        const_cast<char*>("--nofork"), const_cast<char*>("--print-address=1"),
+                        nullptr};
+        if (posix_spawnp(&pid_, "dbus-daemon", &actions, nullptr, argv, environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        if (FILE* in = fdopen(out[0], "r")) {
+            char line[512] = {};
+            if (std::fgets(line, sizeof line, in) != nullptr) {
+                address_ = QString::fromUtf8(line).trimmed();
+            }
+            std::fclose(in);
+        } else {
+            close(out[0]);
+        }
+    }
+    ~PrivateBus() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
+
+    // Empty when the daemon did not start.
+    QString address() const { return address_; }
+
+  private:
+    pid_t pid_ = -1;
+    QString address_;
+};
 
 class ScriptedBackend : public Backend {
   public:
@@ -139,12 +189,9 @@ class TestInputMethods : public QObject {
     }
 
     void fcitx5OverDBus() {
-        QProcess daemon;
-        daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-        QVERIFY2(daemon.waitForStarted(5000), "dbus-daemon did not start");
-        QVERIFY(daemon.waitForReadyRead(5000));
-        const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
-        QVERIFY(!address.isEmpty());
+        const PrivateBus daemon;
+        const QString address = daemon.address();
+        QVERIFY2(!address.isEmpty(), "dbus-daemon did not start");
 
         qDBusRegisterMetaType<FakeEntry>();
         qDBusRegisterMetaType<QList<FakeEntry>>();
@@ -175,17 +222,13 @@ class TestInputMethods : public QObject {
             QDBusConnection::disconnectFromBus("client");
             QDBusConnection::disconnectFromBus("fake-fcitx5");
         }
-        daemon.terminate();
-        daemon.waitForFinished(5000);
     }
 
     // Without fcitx5 on the bus the backend lists nothing, and the switcher does nothing.
     void noFrameworkListsNothing() {
-        QProcess daemon;
-        daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-        QVERIFY(daemon.waitForStarted(5000));
-        QVERIFY(daemon.waitForReadyRead(5000));
-        const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
+        const PrivateBus daemon;
+        const QString address = daemon.address();
+        QVERIFY2(!address.isEmpty(), "dbus-daemon did not start");
         {
             QDBusConnection client = QDBusConnection::connectToBus(address, "lonely");
             Fcitx5Backend backend(client);
@@ -194,8 +237,6 @@ class TestInputMethods : public QObject {
             QVERIFY(backend.StartupInputMethod().isEmpty());
             QDBusConnection::disconnectFromBus("lonely");
         }
-        daemon.terminate();
-        daemon.waitForFinished(5000);
     }
 };
 
