@@ -6,14 +6,15 @@
 
 #include <cstdio>
 
+#include "platform/vcl/qt/QtVcl.h"
 #include "ui/Unit1.h"
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     TfrmMain form;
-    form.show();
-    if (!QTest::qWaitForWindowExposed(&form)) return 1;
+    vcl::Widget(&form)->show();
+    if (!QTest::qWaitForWindowExposed(vcl::Widget(&form))) return 1;
 
     // 1 MB of GBK: Chinese with some ASCII.
     QString paste;
@@ -21,22 +22,23 @@ int main(int argc, char** argv) {
         paste += QStringLiteral("你好，世界。Hello, world! 中文测试");
     QElapsedTimer timer;
     timer.start();
-    form.Edit1->setText(paste);
+    vcl::Widget(form.Edit1)->setText(paste);
     QCoreApplication::processEvents();
     const qint64 pasted = timer.restart();
-    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    QTest::mouseClick(vcl::Widget(form.Button1), Qt::LeftButton);
     QCoreApplication::processEvents();
     const qint64 encoded = timer.restart();
-    form.Edit1->setText(form.Edit2->text());
+    vcl::Widget(form.Edit1)->setText(vcl::Widget(form.Edit2)->text());
     QCoreApplication::processEvents();
     timer.restart();
-    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    QTest::mouseClick(vcl::Widget(form.Button2), Qt::LeftButton);
     QCoreApplication::processEvents();
     const qint64 decoded = timer.elapsed();
     std::printf(
         "1 MB paste into Edit1: %lld ms; GB2UniCode until the window answers: %lld ms "
         "(%lld characters of hex); UniCode2GB of that hex: %lld ms\n",
         static_cast<long long>(pasted), static_cast<long long>(encoded),
-        static_cast<long long>(form.Edit1->text().size()), static_cast<long long>(decoded));
-    return form.Edit2->text() == paste ? 0 : 1;
+        static_cast<long long>(vcl::Widget(form.Edit1)->text().size()),
+        static_cast<long long>(decoded));
+    return vcl::Widget(form.Edit2)->text() == paste ? 0 : 1;
 }

@@ -11,7 +11,7 @@
 
 #include <cstdio>
 
-#include "platform/vcl/Vcl.h"
+#include "platform/vcl/qt/QtVcl.h"
 
 namespace {
 
@@ -26,11 +26,11 @@ int main(int argc, char** argv) {
     vcl::TApplication application;
     application.Initialize(argc, argv);
     const QString title = QStringLiteral("Unicode转GB2312工具");
-    application.SetTitle(title);
+    application.SetTitle(title.toStdU16String());
     vcl::TForm* form = nullptr;
     application.CreateForm(form);
-    form->SetCaption(QStringLiteral("Quorel Unicode转换工具"));
-    if (application.Title() != title) return Fail("the title is not kept");
+    form->SetCaption(u"Quorel Unicode转换工具");
+    if (vcl::ToQString(application.Title()) != title) return Fail("the title is not kept");
     // Qt's X11 backend appends the application display name to every frame title.
     if (!QGuiApplication::applicationDisplayName().isEmpty() &&
         QGuiApplication::applicationDisplayName() != QCoreApplication::applicationName()) {
@@ -59,20 +59,20 @@ int main(int argc, char** argv) {
     } watch;
     watch.painted = &painted;
     watch.iconBeforePaint = &iconBeforePaint;
-    form->installEventFilter(&watch);
+    vcl::Widget(form)->installEventFilter(&watch);
 
     // Polled rather than awaited on a signal: the test must end even if the icon never comes.
     QTimer poll;
     int waited = 0;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!QGuiApplication::windowIcon().isNull() || ++waited > 1000) form->close();
+        if (!QGuiApplication::windowIcon().isNull() || ++waited > 1000) form->Close();
     });
     poll.start(10);
     application.Run();
 
     if (!painted) return Fail("the form was never painted");
-    if (form->windowIconText() != title) return Fail("the icon name is not the title");
-    if (form->windowTitle() != QStringLiteral("Quorel Unicode转换工具")) {
+    if (vcl::Widget(form)->windowIconText() != title) return Fail("the icon name is not the title");
+    if (vcl::Widget(form)->windowTitle() != QStringLiteral("Quorel Unicode转换工具")) {
         return Fail("the frame title is not the caption");
     }
     if (iconBeforePaint) return Fail("the icon was set before the first frame");

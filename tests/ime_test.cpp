@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/ime/InputMethod.h"
+#include "platform/ime/qt/Fcitx5Backend.h"
 
 using platform::ime::Backend;
 using platform::ime::Fcitx5Backend;
@@ -73,12 +73,14 @@ class PrivateBus {
 class ScriptedBackend : public Backend {
   public:
     std::vector<InputMethod> installed;
-    QString startup;
+    std::u16string startup;
     QStringList activated;
 
     std::vector<InputMethod> InstalledInputMethods() const override { return installed; }
-    QString StartupInputMethod() const override { return startup; }
-    void Activate(const QString& uniqueName) override { activated.append(uniqueName); }
+    std::u16string StartupInputMethod() const override { return startup; }
+    void Activate(const std::u16string& uniqueName) override {
+        activated.append(QString::fromStdU16String(uniqueName));
+    }
 };
 
 // One entry of AvailableInputMethods: a(ssssssb).
@@ -168,14 +170,15 @@ class TestInputMethods : public QObject {
 
         auto backend = std::make_unique<ScriptedBackend>();
         if (listsAny) {
-            backend->installed = {{"keyboard-us", "Keyboard - English (US)"}, {"wubi", kWubi}};
+            backend->installed = {{u"keyboard-us", u"Keyboard - English (US)"},
+                                  {u"wubi", kWubi.toStdU16String()}};
         }
-        backend->startup = startup;
+        backend->startup = startup.toStdU16String();
         ScriptedBackend& b = *backend;
         Switcher switcher(std::move(backend), farEast);
-        switcher.FocusIn(imeName);
+        switcher.FocusIn(imeName.toStdU16String());
         QCOMPARE(b.activated, afterFocusIn);
-        switcher.FocusOut(imeName);
+        switcher.FocusOut(imeName.toStdU16String());
         QCOMPARE(b.activated, afterFocusOut);
     }
 
@@ -207,17 +210,19 @@ class TestInputMethods : public QObject {
             Fcitx5Backend backend(client);
             QVERIFY(!backend.Ready());  // nothing waited for the answers
             QTRY_VERIFY(backend.Ready());
-            QCOMPARE(backend.StartupInputMethod(), QStringLiteral("keyboard-us"));
+            QCOMPARE(QString::fromStdU16String(backend.StartupInputMethod()),
+                     QStringLiteral("keyboard-us"));
             const auto installed = backend.InstalledInputMethods();
             QCOMPARE(installed.size(), 2u);
-            QCOMPARE(installed[1].uniqueName, QStringLiteral("jidian-wubi"));
-            QCOMPARE(installed[1].name, kWubi);
+            QCOMPARE(QString::fromStdU16String(installed[1].uniqueName),
+                     QStringLiteral("jidian-wubi"));
+            QCOMPARE(QString::fromStdU16String(installed[1].name), kWubi);
 
             Switcher switcher(std::make_unique<Fcitx5Backend>(client), true);
             QTRY_VERIFY(static_cast<Fcitx5Backend&>(switcher.backend()).Ready());
-            switcher.FocusIn(kWubi);
+            switcher.FocusIn(kWubi.toStdU16String());
             QTRY_COMPARE(controller.switchedTo, QStringList{"jidian-wubi"});
-            switcher.FocusOut(kWubi);
+            switcher.FocusOut(kWubi.toStdU16String());
             QTRY_COMPARE(controller.switchedTo, (QStringList{"jidian-wubi", "keyboard-us"}));
             QDBusConnection::disconnectFromBus("client");
             QDBusConnection::disconnectFromBus("fake-fcitx5");
@@ -234,7 +239,7 @@ class TestInputMethods : public QObject {
             Fcitx5Backend backend(client);
             QTRY_VERIFY(backend.Ready());
             QVERIFY(backend.InstalledInputMethods().empty());
-            QVERIFY(backend.StartupInputMethod().isEmpty());
+            QVERIFY(backend.StartupInputMethod().empty());
             QDBusConnection::disconnectFromBus("lonely");
         }
     }

@@ -19,6 +19,7 @@
 
 #include "platform/codepage/CodePage.h"
 #include "platform/ime/InputMethod.h"
+#include "platform/vcl/qt/QtVcl.h"
 #include "ui/Unit1.h"
 
 using namespace vcl;
@@ -56,10 +57,13 @@ class UrlCatcher : public QObject {
 class RecordingBackend : public platform::ime::Backend {
   public:
     std::vector<platform::ime::InputMethod> InstalledInputMethods() const override {
-        return {{"keyboard-us", "Keyboard - English (US)"}, {"jidian", "中文 (简体) - 极点五笔"}};
+        return {{u"keyboard-us", u"Keyboard - English (US)"},
+                {u"jidian", u"中文 (简体) - 极点五笔"}};
     }
-    QString StartupInputMethod() const override { return "keyboard-us"; }
-    void Activate(const QString& uniqueName) override { activated.append(uniqueName); }
+    std::u16string StartupInputMethod() const override { return u"keyboard-us"; }
+    void Activate(const std::u16string& uniqueName) override {
+        activated.append(QString::fromStdU16String(uniqueName));
+    }
     QStringList activated;
 };
 
@@ -103,30 +107,28 @@ class TestWindow : public QObject {
     std::unique_ptr<TfrmMain> form;
 
     void ShowActive() {
-        form->show();
-        QApplication::setActiveWindow(form.get());
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        Widget(form.get())->show();
+        QApplication::setActiveWindow(Widget(form.get()));
+        QVERIFY(QTest::qWaitForWindowActive(Widget(form.get())));
     }
-    TControl* Control(const char* name) {
-        return dynamic_cast<TControl*>(form->findChild<QWidget*>(name));
-    }
+    TControl* Control(const char* name) { return form->FindControl(name); }
 
   private slots:
     void init() { form = std::make_unique<TfrmMain>(); }
     void cleanup() { form.reset(); }
 
     void defaultState() {
-        QCOMPARE(form->Caption(), QStringLiteral("Quorel Unicode转换工具"));
+        QCOMPARE(ToQString(form->Caption()), QStringLiteral("Quorel Unicode转换工具"));
         QCOMPARE(form->ClientWidth(), 567);
         QCOMPARE(form->ClientHeight(), 180);
         QCOMPARE(form->Position(), TPosition::poScreenCenter);
         QCOMPARE(form->Color(), clBtnFace);
-        QCOMPARE(form->palette().color(QPalette::Window), ToQColor(clBtnFace));
+        QCOMPARE(Widget(form.get())->palette().color(QPalette::Window), ToQColor(clBtnFace));
         const TFont font = form->Font();
-        QCOMPARE(font.Name, QStringLiteral("宋体"));
+        QCOMPARE(ToQString(font.Name), QStringLiteral("宋体"));
         QCOMPARE(font.Height, 12);
         QCOMPARE(font.Style, 0u);
-        QCOMPARE(font.Charset, ANSI_CHARSET);
+        QCOMPARE(font.Charset, fcAnsiCharset);
         QCOMPARE(font.Color, clWindowText);
 
         for (const Geometry& g : kDesigned) {
@@ -139,99 +141,100 @@ class TestWindow : public QObject {
             QCOMPARE(c->Anchors(), g.anchors);
             // Every control uses the form's font.
             QCOMPARE(c->Font(), font);
-            const QWidget* w = form->findChild<QWidget*>(g.name);
+            const QWidget* w = Widget(c);
             QCOMPARE(w->font().pixelSize(), 12);
         }
         // The Song-style face that stands in for SimSun, asked for by its own name, which
         // spares fontconfig a search for stand-ins.
-        const QString face = QFontInfo(form->Label1->font()).family();
+        const QString face = QFontInfo(Widget(form->Label1)->font()).family();
         QVERIFY2(face.contains("Ming") || face.contains("Song") || face.contains("Serif CJK"),
                  qPrintable(face));
-        QVERIFY2(QFontDatabase::hasFamily(form->Label1->font().family()),
-                 qPrintable(form->Label1->font().family()));
+        QVERIFY2(QFontDatabase::hasFamily(Widget(form->Label1)->font().family()),
+                 qPrintable(Widget(form->Label1)->font().family()));
 
-        QCOMPARE(form->Button1->Caption(), QStringLiteral("GB2UniCode"));
-        QCOMPARE(form->Button2->Caption(), QStringLiteral("UniCode2GB"));
-        QCOMPARE(form->Button3->Caption(), QStringLiteral("复制到剪贴板"));
-        QCOMPARE(form->Label1->Caption(), QStringLiteral("字符串:"));
-        QCOMPARE(form->Label2->Caption(), QStringLiteral("转换后:"));
-        QCOMPARE(form->Label3->Caption(), QStringLiteral("Quorel软件"));
-        QCOMPARE(form->Edit1->text(), QString());
-        QCOMPARE(form->Edit2->text(), QString());
-        QCOMPARE(form->Edit1->ImeName(), QStringLiteral("中文 (简体) - 极点五笔"));
-        QCOMPARE(form->Edit2->ImeName(), QStringLiteral("中文 (简体) - 极点五笔"));
+        QCOMPARE(ToQString(form->Button1->Caption()), QStringLiteral("GB2UniCode"));
+        QCOMPARE(ToQString(form->Button2->Caption()), QStringLiteral("UniCode2GB"));
+        QCOMPARE(ToQString(form->Button3->Caption()), QStringLiteral("复制到剪贴板"));
+        QCOMPARE(ToQString(form->Label1->Caption()), QStringLiteral("字符串:"));
+        QCOMPARE(ToQString(form->Label2->Caption()), QStringLiteral("转换后:"));
+        QCOMPARE(ToQString(form->Label3->Caption()), QStringLiteral("Quorel软件"));
+        QCOMPARE(Widget(form->Edit1)->text(), QString());
+        QCOMPARE(Widget(form->Edit2)->text(), QString());
+        QCOMPARE(ToQString(form->Edit1->ImeName()), QStringLiteral("中文 (简体) - 极点五笔"));
+        QCOMPARE(ToQString(form->Edit2->ImeName()), QStringLiteral("中文 (简体) - 极点五笔"));
 
         // Labels size themselves to their captions and are transparent.
         for (TLabel* label : {form->Label1, form->Label2, form->Label3}) {
             QVERIFY(label->AutoSize());
             QVERIFY(label->Transparent());
-            QCOMPARE(label->Width(), label->sizeHint().width());
+            QCOMPARE(label->Width(), Widget(label)->sizeHint().width());
         }
         QCOMPARE(form->Label3->Width(), 60);
         QCOMPARE(form->Label3->Cursor(), TCursor::crHandPoint);
-        QCOMPARE(form->Label3->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(Widget(form->Label3)->cursor().shape(), Qt::PointingHandCursor);
 
         // Tab order 0..4, and the focus chain follows it.
-        const QList<QWidget*> order = {form->Button1, form->Edit1, form->Button2, form->Edit2,
-                                       form->Button3};
-        for (int i = 0; i < order.size(); ++i) {
-            QCOMPARE(dynamic_cast<TWinControl*>(order[i])->TabOrder(), i);
-            if (i > 0) QCOMPARE(order[i - 1]->nextInFocusChain(), order[i]);
+        const std::vector<TWinControl*> order = {form->Button1, form->Edit1, form->Button2,
+                                                 form->Edit2, form->Button3};
+        QCOMPARE(form->TabOrderList(), order);
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            QCOMPARE(order[i]->TabOrder(), int(i));
+            if (i > 0) QCOMPARE(Widget(order[i - 1])->nextInFocusChain(), Widget(order[i]));
         }
-        for (QLabel* label :
-             {(QLabel*)form->Label1, (QLabel*)form->Label2, (QLabel*)form->Label3}) {
+        for (QLabel* label : {(QLabel*)Widget(form->Label1), (QLabel*)Widget(form->Label2),
+                              (QLabel*)Widget(form->Label3)}) {
             QCOMPARE(label->focusPolicy(), Qt::NoFocus);
         }
     }
 
     void focusGoesToButton1WhenActivated() {
         ShowActive();
-        QCOMPARE(QApplication::focusWidget(), form->Button1);
+        QCOMPARE(QApplication::focusWidget(), Widget(form->Button1));
     }
 
     void convertsBothWaysThroughClicks() {
         ShowActive();
-        form->Edit1->setText(QStringLiteral("你好"));
+        Widget(form->Edit1)->setText(QStringLiteral("你好"));
         QCOMPARE(form->Edit1->Text(), std::string("\xC4\xE3\xBA\xC3"));
-        form->Edit2->setText(QStringLiteral("old text"));
-        QTest::mouseClick(form->Button1, Qt::LeftButton);
-        QCOMPARE(form->Edit2->text(), QStringLiteral("4F60597D"));
-        QTest::mouseClick(form->Button1, Qt::LeftButton);  // replaced, never appended
-        QCOMPARE(form->Edit2->text(), QStringLiteral("4F60597D"));
-        QCOMPARE(form->Edit1->text(), QStringLiteral("你好"));
+        Widget(form->Edit2)->setText(QStringLiteral("old text"));
+        QTest::mouseClick(Widget(form->Button1), Qt::LeftButton);
+        QCOMPARE(Widget(form->Edit2)->text(), QStringLiteral("4F60597D"));
+        QTest::mouseClick(Widget(form->Button1), Qt::LeftButton);  // replaced, never appended
+        QCOMPARE(Widget(form->Edit2)->text(), QStringLiteral("4F60597D"));
+        QCOMPARE(Widget(form->Edit1)->text(), QStringLiteral("你好"));
 
-        form->Edit1->setText(QStringLiteral("4f60597D"));
-        QTest::mouseClick(form->Button2, Qt::LeftButton);
-        QCOMPARE(form->Edit2->text(), QStringLiteral("你好"));
-        QTest::mouseClick(form->Button2, Qt::LeftButton);
-        QCOMPARE(form->Edit2->text(), QStringLiteral("你好"));
-        QCOMPARE(form->Edit1->text(), QStringLiteral("4f60597D"));
+        Widget(form->Edit1)->setText(QStringLiteral("4f60597D"));
+        QTest::mouseClick(Widget(form->Button2), Qt::LeftButton);
+        QCOMPARE(Widget(form->Edit2)->text(), QStringLiteral("你好"));
+        QTest::mouseClick(Widget(form->Button2), Qt::LeftButton);
+        QCOMPARE(Widget(form->Edit2)->text(), QStringLiteral("你好"));
+        QCOMPARE(Widget(form->Edit1)->text(), QStringLiteral("4f60597D"));
 
-        form->Edit1->clear();
-        QTest::mouseClick(form->Button2, Qt::LeftButton);
-        QCOMPARE(form->Edit2->text(), QString());
-        form->Edit2->setText(QStringLiteral("x"));
-        QTest::mouseClick(form->Button1, Qt::LeftButton);
-        QCOMPARE(form->Edit2->text(), QString());
+        Widget(form->Edit1)->clear();
+        QTest::mouseClick(Widget(form->Button2), Qt::LeftButton);
+        QCOMPARE(Widget(form->Edit2)->text(), QString());
+        Widget(form->Edit2)->setText(QStringLiteral("x"));
+        QTest::mouseClick(Widget(form->Button1), Qt::LeftButton);
+        QCOMPARE(Widget(form->Edit2)->text(), QString());
     }
 
     void aZeroByteEndsTheShownText() {
-        form->Edit1->setText(QStringLiteral("004100000042"));
+        Widget(form->Edit1)->setText(QStringLiteral("004100000042"));
         form->Button2Click(form->Button2);
-        QCOMPARE(form->Edit2->text(), QStringLiteral("A"));
+        QCOMPARE(Widget(form->Edit2)->text(), QStringLiteral("A"));
         form->Edit2->SetText(std::string("ab\0cd", 5));
-        QCOMPARE(form->Edit2->text(), QStringLiteral("ab"));
+        QCOMPARE(Widget(form->Edit2)->text(), QStringLiteral("ab"));
     }
 
     void copiesTheLowerBoxAndKeepsTheFocus() {
         ShowActive();
         QApplication::clipboard()->setText(QStringLiteral("before"));
-        form->Edit2->setText(QStringLiteral("4F60597D"));
-        form->Edit2->setSelection(0, 2);
-        QTest::mouseClick(form->Button3, Qt::LeftButton);
+        Widget(form->Edit2)->setText(QStringLiteral("4F60597D"));
+        Widget(form->Edit2)->setSelection(0, 2);
+        QTest::mouseClick(Widget(form->Button3), Qt::LeftButton);
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("4F60597D"));
-        QCOMPARE(QApplication::focusWidget(), form->Button3);
-        QCOMPARE(form->Edit2->selectedText(), QStringLiteral("4F60597D"));
+        QCOMPARE(QApplication::focusWidget(), Widget(form->Button3));
+        QCOMPARE(Widget(form->Edit2)->selectedText(), QStringLiteral("4F60597D"));
     }
 
     void longTextIsNeverCut() {
@@ -239,34 +242,34 @@ class TestWindow : public QObject {
         QString chinese;
         for (int i = 0; i < 30000; ++i)
             chinese += QChar(0x4E00 + i % 20000);
-        form->Edit1->setText(chinese);
-        QCOMPARE(form->Edit1->text().size(), 30000);
+        Widget(form->Edit1)->setText(chinese);
+        QCOMPARE(Widget(form->Edit1)->text().size(), 30000);
         form->Button1Click(form->Button1);
-        QCOMPARE(form->Edit2->text().size(), 120000);
-        form->Edit1->setText(form->Edit2->text());
+        QCOMPARE(Widget(form->Edit2)->text().size(), 120000);
+        Widget(form->Edit1)->setText(Widget(form->Edit2)->text());
         form->Button2Click(form->Button2);
-        QCOMPARE(form->Edit2->text(), chinese);
+        QCOMPARE(Widget(form->Edit2)->text(), chinese);
     }
 
     // Typed, committed by an input method, or pasted: what has no counterpart in code page
     // 936 becomes its look-alike or '?' in the box at once.
     void keepsTypedTextToTheCodePage() {
         ShowActive();
-        form->Edit1->setFocus();
-        QTest::keyClicks(form->Edit1, QStringLiteral("a"));
+        Widget(form->Edit1)->setFocus();
+        QTest::keyClicks(Widget(form->Edit1), QStringLiteral("a"));
         QInputMethodEvent commit;
         commit.setCommitString(QStringLiteral("À你€") + QString::fromUcs4(U"\U0001F600"));
-        QApplication::sendEvent(form->Edit1, &commit);
+        QApplication::sendEvent(Widget(form->Edit1), &commit);
         QApplication::clipboard()->setText(QStringLiteral("한b"));
-        QTest::keyClick(form->Edit1, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(form->Edit1->text(), QStringLiteral("aà你€???b"));
-        QCOMPARE(form->Edit1->cursorPosition(), 8);
+        QTest::keyClick(Widget(form->Edit1), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(Widget(form->Edit1)->text(), QStringLiteral("aà你€???b"));
+        QCOMPARE(Widget(form->Edit1)->cursorPosition(), 8);
         QCOMPARE(form->Edit1->Text(), std::string("a\xA8\xA4\xC4\xE3\x80???b"));
     }
 
     void anchorsOnResize() {
         ShowActive();
-        form->resize(767, 180);
+        Widget(form.get())->resize(767, 180);
         QCOMPARE(form->Edit1->Width(), 737);
         QCOMPARE(form->Edit2->Width(), 737);
         QCOMPARE(form->Button2->Left(), 656);
@@ -280,13 +283,14 @@ class TestWindow : public QObject {
             QCOMPARE(Control(fixed)->Top(), g->top);
         }
         // Taller moves nothing: every control is anchored to the top only.
-        const QRect edit = form->Edit1->geometry(), button = form->Button2->geometry();
-        const QRect label = form->Label3->geometry();
-        form->resize(767, 400);
-        QCOMPARE(form->Edit1->geometry(), edit);
-        QCOMPARE(form->Button2->geometry(), button);
-        QCOMPARE(form->Label3->geometry(), label);
-        form->resize(567, 180);
+        const QRect edit = Widget(form->Edit1)->geometry(),
+                    button = Widget(form->Button2)->geometry();
+        const QRect label = Widget(form->Label3)->geometry();
+        Widget(form.get())->resize(767, 400);
+        QCOMPARE(Widget(form->Edit1)->geometry(), edit);
+        QCOMPARE(Widget(form->Button2)->geometry(), button);
+        QCOMPARE(Widget(form->Label3)->geometry(), label);
+        Widget(form.get())->resize(567, 180);
         QCOMPARE(form->Button2->Left(), 456);
         QCOMPARE(form->Edit1->Width(), 537);
     }
@@ -295,12 +299,12 @@ class TestWindow : public QObject {
         ShowActive();
         TLabel* link = form->Label3;
         QCOMPARE(link->Font().Color, clWindowText);
-        QTest::mouseMove(link, QPoint(5, 5));
+        QTest::mouseMove(Widget(link), QPoint(5, 5));
         QTRY_COMPARE(link->Font().Color, clBlue);
-        QCOMPARE(link->palette().color(QPalette::WindowText), QColor(Qt::blue));
-        QTest::mouseMove(form.get(), QPoint(100, 10));
+        QCOMPARE(Widget(link)->palette().color(QPalette::WindowText), QColor(Qt::blue));
+        QTest::mouseMove(Widget(form.get()), QPoint(100, 10));
         QTRY_COMPARE(link->Font().Color, clBlack);
-        QCOMPARE(link->palette().color(QPalette::WindowText), QColor(Qt::black));
+        QCOMPARE(Widget(link)->palette().color(QPalette::WindowText), QColor(Qt::black));
         // The other controls keep the form's colour.
         QCOMPARE(form->Label1->Font().Color, clWindowText);
     }
@@ -309,7 +313,7 @@ class TestWindow : public QObject {
         ShowActive();
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler("https", &catcher, "open");
-        QTest::mouseClick(form->Label3, Qt::LeftButton);
+        QTest::mouseClick(Widget(form->Label3), Qt::LeftButton);
         QDesktopServices::unsetUrlHandler("https");
         QCOMPARE(catcher.opened.size(), 1);
         QCOMPARE(catcher.opened.first(), QUrl(kMakerHomePage));
@@ -322,9 +326,9 @@ class TestWindow : public QObject {
         auto& backend = static_cast<RecordingBackend&>(switcher.backend());
         platform::ime::SetCurrent(&switcher);
         ShowActive();
-        form->Edit1->setFocus();
+        Widget(form->Edit1)->setFocus();
         QTRY_COMPARE(backend.activated, QStringList{"jidian"});
-        form->Button2->setFocus();
+        Widget(form->Button2)->setFocus();
         QTRY_COMPARE(backend.activated, (QStringList{"jidian", "keyboard-us"}));
         platform::ime::SetCurrent(nullptr);
     }
@@ -370,7 +374,7 @@ class TestWindow : public QObject {
         QFETCH(QByteArray, upper);
         QFETCH(QByteArray, lower);
         form->Edit1->SetText(upper.toStdString());
-        QTest::mouseClick(encode ? form->Button1 : form->Button2, Qt::LeftButton);
+        QTest::mouseClick(encode ? Widget(form->Button1) : Widget(form->Button2), Qt::LeftButton);
         QCOMPARE(QByteArray::fromStdString(form->Edit2->Text()), lower);
     }
 
@@ -398,41 +402,41 @@ class TestWindow : public QObject {
         ShowActive();
         QApplication::clipboard()->setText(clipboard);
         const auto paste = [&](const std::function<void()>& how) {
-            form->Edit1->setFocus();
-            form->Edit1->setText(QStringLiteral("xxYYzz"));
-            form->Edit1->setSelection(2, 2);
+            Widget(form->Edit1)->setFocus();
+            Widget(form->Edit1)->setText(QStringLiteral("xxYYzz"));
+            Widget(form->Edit1)->setSelection(2, 2);
             how();
-            QCOMPARE(form->Edit1->text(), box);
+            QCOMPARE(Widget(form->Edit1)->text(), box);
         };
-        paste([&] { QTest::keyClick(form->Edit1, Qt::Key_V, Qt::ControlModifier); });
-        paste([&] { QTest::keyClick(form->Edit1, Qt::Key_Insert, Qt::ShiftModifier); });
+        paste([&] { QTest::keyClick(Widget(form->Edit1), Qt::Key_V, Qt::ControlModifier); });
+        paste([&] { QTest::keyClick(Widget(form->Edit1), Qt::Key_Insert, Qt::ShiftModifier); });
         paste([&] {  // Qt's context menu, its Paste item
             QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, QPoint(5, 5),
-                                        form->Edit1->mapToGlobal(QPoint(5, 5)));
-            QApplication::sendEvent(form->Edit1, &menuEvent);
+                                        Widget(form->Edit1)->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(Widget(form->Edit1), &menuEvent);
             QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             QVERIFY(menu != nullptr);
-            QAction* item = TEdit::PasteAction(*menu);
+            QAction* item = qt::QtEdit::PasteAction(*menu);
             QVERIFY(item != nullptr);
             item->trigger();
             menu->close();
         });
         paste([&] {  // a drop of the same text where the selection was
-            form->Edit1->setCursorPosition(2);
+            Widget(form->Edit1)->setCursorPosition(2);
             const QPoint at =
-                form->Edit1->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+                Widget(form->Edit1)->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
             QMimeData data;
             data.setText(clipboard);
             QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-            form->Edit1->setText(QStringLiteral("xxzz"));
-            static_cast<QObject*>(form->Edit1)->event(&drop);
+            Widget(form->Edit1)->setText(QStringLiteral("xxzz"));
+            static_cast<QObject*>(Widget(form->Edit1))->event(&drop);
             QVERIFY(drop.isAccepted());
         });
     }
 
     // What the program puts into a box is kept whole, line breaks and all.
     void aResultKeepsItsLineBreaks() {
-        form->Edit1->setText(QStringLiteral("0041000D000A0042"));
+        Widget(form->Edit1)->setText(QStringLiteral("0041000D000A0042"));
         form->Button2Click(form->Button2);
         QCOMPARE(form->Edit2->Text(), std::string("A\r\nB"));
     }
@@ -450,33 +454,33 @@ class TestWindow : public QObject {
         QFETCH(int, key);
         QFETCH(int, modifiers);
         ShowActive();
-        QSignalSpy clicks1(form->Button1, &QPushButton::clicked);
-        QSignalSpy clicks2(form->Button2, &QPushButton::clicked);
-        QSignalSpy clicks3(form->Button3, &QPushButton::clicked);
+        QSignalSpy clicks1(Widget(form->Button1), &QPushButton::clicked);
+        QSignalSpy clicks2(Widget(form->Button2), &QPushButton::clicked);
+        QSignalSpy clicks3(Widget(form->Button3), &QPushButton::clicked);
         const auto press = [&](QWidget* w) {
             w->setFocus();
             QTest::keyClick(w, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         };
-        form->Edit1->setText(QStringLiteral("0041"));
-        press(form->Button1);
-        QCOMPARE(form->Edit2->text(), QStringLiteral("0030003000340031"));
-        press(form->Button2);
-        QCOMPARE(form->Edit2->text(), QStringLiteral("A"));
-        press(form->Button3);
+        Widget(form->Edit1)->setText(QStringLiteral("0041"));
+        press(Widget(form->Button1));
+        QCOMPARE(Widget(form->Edit2)->text(), QStringLiteral("0030003000340031"));
+        press(Widget(form->Button2));
+        QCOMPARE(Widget(form->Edit2)->text(), QStringLiteral("A"));
+        press(Widget(form->Button3));
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("A"));
-        QCOMPARE(QApplication::focusWidget(), form->Button3);
+        QCOMPARE(QApplication::focusWidget(), Widget(form->Button3));
         QCOMPARE(clicks1.size() + clicks2.size() + clicks3.size(), 3);
         if (key == Qt::Key_Space) return;
         // In an edit box it clicks nothing and changes nothing.
-        press(form->Edit1);
-        press(form->Edit2);
+        press(Widget(form->Edit1));
+        press(Widget(form->Edit2));
         QCOMPARE(clicks1.size() + clicks2.size() + clicks3.size(), 3);
-        QCOMPARE(form->Edit1->text(), QStringLiteral("0041"));
-        QCOMPARE(form->Edit2->text(), QStringLiteral("A"));
+        QCOMPARE(Widget(form->Edit1)->text(), QStringLiteral("0041"));
+        QCOMPARE(Widget(form->Edit2)->text(), QStringLiteral("A"));
         // With Ctrl or Alt it is not a click.
-        form->Button1->setFocus();
-        QTest::keyClick(form->Button1, Qt::Key(key), Qt::ControlModifier);
-        QTest::keyClick(form->Button1, Qt::Key(key), Qt::AltModifier);
+        Widget(form->Button1)->setFocus();
+        QTest::keyClick(Widget(form->Button1), Qt::Key(key), Qt::ControlModifier);
+        QTest::keyClick(Widget(form->Button1), Qt::Key(key), Qt::AltModifier);
         QCOMPARE(clicks1.size(), 1);
     }
 
@@ -484,17 +488,19 @@ class TestWindow : public QObject {
     // by their captions.
     void accessibleNames() {
         ShowActive();
-        QCOMPARE(AccessibleName(form->Edit1), QStringLiteral("字符串:"));
-        QCOMPARE(AccessibleName(form->Edit2), QStringLiteral("转换后:"));
-        QCOMPARE(AccessibleName(form->Button1), QStringLiteral("GB2UniCode"));
-        QCOMPARE(AccessibleName(form->Button2), QStringLiteral("UniCode2GB"));
-        QCOMPARE(AccessibleName(form->Button3), QStringLiteral("复制到剪贴板"));
-        QCOMPARE(AccessibleName(form->Label3), QStringLiteral("Quorel软件"));
-        QCOMPARE(QAccessible::queryAccessibleInterface(form->Edit1)->role(),
+        QCOMPARE(AccessibleName(Widget(form->Edit1)), QStringLiteral("字符串:"));
+        QCOMPARE(AccessibleName(Widget(form->Edit2)), QStringLiteral("转换后:"));
+        QCOMPARE(AccessibleName(Widget(form->Button1)), QStringLiteral("GB2UniCode"));
+        QCOMPARE(AccessibleName(Widget(form->Button2)), QStringLiteral("UniCode2GB"));
+        QCOMPARE(AccessibleName(Widget(form->Button3)), QStringLiteral("复制到剪贴板"));
+        QCOMPARE(AccessibleName(Widget(form->Label3)), QStringLiteral("Quorel软件"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(Widget(form->Edit1))->role(),
                  QAccessible::EditableText);
-        QCOMPARE(QAccessible::queryAccessibleInterface(form->Button1)->role(), QAccessible::Button);
-        QCOMPARE(form->Label1->FocusControl(), form->Edit1);
-        QCOMPARE(form->Label2->FocusControl(), form->Edit2);
+        QCOMPARE(QAccessible::queryAccessibleInterface(Widget(form->Button1))->role(),
+                 QAccessible::Button);
+        QCOMPARE(form->Label1->FocusControl(), static_cast<TWinControl*>(form->Edit1));
+        QCOMPARE(form->Label2->FocusControl(), static_cast<TWinControl*>(form->Edit2));
+        QCOMPARE(Widget(form->Label1)->buddy(), Widget(form->Edit1));
     }
 
     // A paste or a result beyond the longest text is refused with a message that gives both
@@ -503,38 +509,38 @@ class TestWindow : public QObject {
         ShowActive();
         const qsizetype limit = kLongestEditText;
         const QString limitText = QLocale(QLocale::English).toString(limit);
-        form->Edit1->setFocus();
-        form->Edit1->setText(QStringLiteral("ab"));
-        form->Edit1->setSelection(0, 1);  // "a" is replaced: the box would hold limit + 1
+        Widget(form->Edit1)->setFocus();
+        Widget(form->Edit1)->setText(QStringLiteral("ab"));
+        Widget(form->Edit1)->setSelection(0, 1);  // "a" is replaced: the box would hold limit + 1
         QApplication::clipboard()->setText(QString(limit, u'x') + QStringLiteral("\nmore"));
-        QString message =
-            MessageBoxText([&] { QTest::keyClick(form->Edit1, Qt::Key_V, Qt::ControlModifier); });
+        QString message = MessageBoxText(
+            [&] { QTest::keyClick(Widget(form->Edit1), Qt::Key_V, Qt::ControlModifier); });
         QVERIFY2(message.contains(QLocale(QLocale::English).toString(limit + 1)),
                  qPrintable(message));
         QVERIFY2(message.contains(limitText) && message.contains("gbhex"), qPrintable(message));
-        QCOMPARE(form->Edit1->text(), QStringLiteral("ab"));
+        QCOMPARE(Widget(form->Edit1)->text(), QStringLiteral("ab"));
 
         QApplication::clipboard()->setText(QString(limit - 1, u'x') + QStringLiteral("\n"));
-        message =
-            MessageBoxText([&] { QTest::keyClick(form->Edit1, Qt::Key_V, Qt::ControlModifier); });
+        message = MessageBoxText(
+            [&] { QTest::keyClick(Widget(form->Edit1), Qt::Key_V, Qt::ControlModifier); });
         QCOMPARE(message, QString());
-        QCOMPARE(form->Edit1->text().size(), limit);
-        QVERIFY(form->Edit1->text().startsWith(QStringLiteral("xxx")));
-        QVERIFY(form->Edit1->text().endsWith(QStringLiteral("xb")));
+        QCOMPARE(Widget(form->Edit1)->text().size(), limit);
+        QVERIFY(Widget(form->Edit1)->text().startsWith(QStringLiteral("xxx")));
+        QVERIFY(Widget(form->Edit1)->text().endsWith(QStringLiteral("xb")));
 
         // Results: hex takes four units a character.
-        form->Edit2->setText(QStringLiteral("kept"));
-        form->Edit1->setText(QString(limit / 4 + 1, u'a'));
-        message = MessageBoxText([&] { QTest::mouseClick(form->Button1, Qt::LeftButton); });
+        Widget(form->Edit2)->setText(QStringLiteral("kept"));
+        Widget(form->Edit1)->setText(QString(limit / 4 + 1, u'a'));
+        message = MessageBoxText([&] { QTest::mouseClick(Widget(form->Button1), Qt::LeftButton); });
         QVERIFY2(message.contains(QLocale(QLocale::English).toString(limit + 4 - limit % 4)) &&
                      message.contains(limitText) && message.contains("gbhex"),
                  qPrintable(message));
-        QCOMPARE(form->Edit2->text(), QStringLiteral("kept"));
-        form->Edit1->setText(QString(limit / 4, u'a'));
-        message = MessageBoxText([&] { QTest::mouseClick(form->Button1, Qt::LeftButton); });
+        QCOMPARE(Widget(form->Edit2)->text(), QStringLiteral("kept"));
+        Widget(form->Edit1)->setText(QString(limit / 4, u'a'));
+        message = MessageBoxText([&] { QTest::mouseClick(Widget(form->Button1), Qt::LeftButton); });
         QCOMPARE(message, QString());
-        QCOMPARE(form->Edit2->text().size(), limit / 4 * 4);
-        QVERIFY(form->Edit2->text().startsWith(QStringLiteral("00610061")));
+        QCOMPARE(Widget(form->Edit2)->text().size(), limit / 4 * 4);
+        QVERIFY(Widget(form->Edit2)->text().startsWith(QStringLiteral("00610061")));
     }
 
     // An idle box with a long text does not repaint for the cursor's blink; a short one
@@ -542,10 +548,10 @@ class TestWindow : public QObject {
     void aLongLineKeepsASteadyCursor() {
         ShowActive();
         PaintCounter counter;
-        form->Edit1->installEventFilter(&counter);
+        Widget(form->Edit1)->installEventFilter(&counter);
         const auto paintsWhileIdle = [&](qsizetype length) {
-            form->Edit1->setText(QString(length, u'4'));
-            form->Edit1->setFocus();
+            Widget(form->Edit1)->setText(QString(length, u'4'));
+            Widget(form->Edit1)->setFocus();
             QTest::qWait(50);
             counter.paints = 0;
             QTest::qWait(1200);  // more than two blinks at Qt's usual rate
@@ -554,20 +560,20 @@ class TestWindow : public QObject {
         QCOMPARE(paintsWhileIdle(kSteadyCursorLength), 0);
         QVERIFY(paintsWhileIdle(kSteadyCursorLength - 1) >= 2);
         QCOMPARE(paintsWhileIdle(3 * kSteadyCursorLength), 0);
-        form->Button1->setFocus();
-        form->Edit2->setText(QStringLiteral("short"));
-        form->Edit2->setFocus();
+        Widget(form->Button1)->setFocus();
+        Widget(form->Edit2)->setText(QStringLiteral("short"));
+        Widget(form->Edit2)->setFocus();
         counter.paints = 0;
-        form->Edit2->installEventFilter(&counter);
+        Widget(form->Edit2)->installEventFilter(&counter);
         QTest::qWait(1200);
         QVERIFY(counter.paints >= 2);
     }
 
     void rendersToAPicture() {
         ShowActive();
-        form->Edit1->setText(QStringLiteral("你好"));
+        Widget(form->Edit1)->setText(QStringLiteral("你好"));
         form->Button1Click(form->Button1);
-        const QPixmap picture = form->grab();
+        const QPixmap picture = Widget(form.get())->grab();
         QCOMPARE(picture.size() / picture.devicePixelRatio(), QSize(567, 180));
         QVERIFY(picture.save(QStringLiteral("window.png")));
     }

@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/vcl/Vcl.h"
+#include "platform/vcl/qt/QtVcl.h"
 
 namespace {
 
@@ -23,21 +23,22 @@ int Probe(qsizetype length, bool chinese, int argc, char** argv) {
     QApplication app(argc, argv);
     vcl::TForm form;
     form.SetClientSize(567, 180);
-    form.SetFont({QStringLiteral("宋体"), 12, 0, vcl::ANSI_CHARSET, vcl::clWindowText});
-    auto* box = new vcl::TEdit(&form);
-    box->SetBounds(16, 32, 537, 20);
+    form.SetFont({u"宋体", 12, 0, vcl::fcAnsiCharset, vcl::clWindowText});
+    auto* edit = new vcl::TEdit(&form);
+    edit->SetBounds(16, 32, 537, 20);
+    QLineEdit* box = vcl::Widget(edit);
     box->setMaxLength(INT_MAX);  // past the layer's limit, which is what is measured
     QString text(length, Qt::Uninitialized);
     for (qsizetype i = 0; i < length; ++i) {
         text[i] = chinese ? QChar(char16_t(0x4E00 + i % 20000))
                           : QChar(char16_t("0123456789ABCDEF"[i % 16]));
     }
-    form.show();
+    form.Show();
     app.processEvents();
     QElapsedTimer timer;
     timer.start();
     box->setText(text);
-    (void)form.grab();
+    (void)vcl::Widget(&form)->grab();
     const qint64 set = timer.restart();
     box->repaint();
     const qint64 repaint = timer.restart();

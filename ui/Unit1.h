@@ -1,6 +1,8 @@
 // The main window: text in the upper box, its conversion in the lower one.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/vcl/Vcl.h"
 
 // The maker's home page, which the link label opens.
@@ -23,7 +25,7 @@ class TfrmMain : public vcl::TForm {
     void Label3MouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
     void Label3MouseLeave(vcl::TObject* Sender);
     void Label3Click(vcl::TObject* Sender);
-    void EditTooLong(vcl::TObject* Sender, qsizetype Length, bool Pasted);
+    void EditTooLong(vcl::TObject* Sender, std::ptrdiff_t Length, bool Pasted);
 
   public:
     TfrmMain();

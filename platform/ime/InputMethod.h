@@ -7,76 +7,56 @@
 // changes.
 #pragma once
 
-#include <QDBusConnection>
-#include <QLocale>
-#include <QString>
-
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace platform::ime {
 
 struct InputMethod {
-    QString uniqueName;  // what the framework switches by
-    QString name;        // what it lists the input method under
+    std::u16string uniqueName;  // what the system switches by
+    std::u16string name;        // what it lists the input method under
 };
 
-// The input-method framework. Answers come from what the backend knows already: a backend
-// never blocks on the framework.
+// The system's input methods. Answers come from what the backend knows already: a backend
+// never blocks on the system.
 class Backend {
   public:
     virtual ~Backend() = default;
     virtual std::vector<InputMethod> InstalledInputMethods() const = 0;
     // The unique name of the input method that was active when the program started; empty
     // while not known.
-    virtual QString StartupInputMethod() const = 0;
-    virtual void Activate(const QString& uniqueName) = 0;
+    virtual std::u16string StartupInputMethod() const = 0;
+    virtual void Activate(const std::u16string& uniqueName) = 0;
 };
 
 // Lists nothing: used where no framework answers.
 class NullBackend : public Backend {
   public:
     std::vector<InputMethod> InstalledInputMethods() const override { return {}; }
-    QString StartupInputMethod() const override { return {}; }
-    void Activate(const QString&) override {}
+    std::u16string StartupInputMethod() const override { return {}; }
+    void Activate(const std::u16string&) override {}
 };
 
-// fcitx5's controller on D-Bus. The construction sends its questions without waiting; the
-// answers are kept as they arrive.
-class Fcitx5Backend : public Backend {
-  public:
-    explicit Fcitx5Backend(const QDBusConnection& bus = QDBusConnection::sessionBus());
-    ~Fcitx5Backend() override;
-
-    std::vector<InputMethod> InstalledInputMethods() const override;
-    QString StartupInputMethod() const override;
-    void Activate(const QString& uniqueName) override;
-
-    // True once both answers (or their errors) are in.
-    bool Ready() const;
-
-  private:
-    struct State;
-    std::shared_ptr<State> state_;
-};
-
-bool IsFarEastLocale(const QLocale& locale);
+// Whether two names are the same, ignoring the case of Latin, Greek and Cyrillic letters
+// and of the full-width Latin ones.
+bool SameName(const std::u16string& a, const std::u16string& b);
 
 class Switcher {
   public:
     Switcher(std::unique_ptr<Backend> backend, bool farEast);
 
-    // fcitx5 where it answers, with the system locale.
+    // The system's input methods, with the system's locale.
     static std::unique_ptr<Switcher> ForSystem();
 
-    void FocusIn(const QString& imeName);
-    void FocusOut(const QString& imeName);
+    void FocusIn(const std::u16string& imeName);
+    void FocusOut(const std::u16string& imeName);
 
     Backend& backend() { return *backend_; }
 
   private:
     // The installed input methods when the rules act for this name; empty otherwise.
-    std::vector<InputMethod> Acting(const QString& imeName) const;
+    std::vector<InputMethod> Acting(const std::u16string& imeName) const;
 
     std::unique_ptr<Backend> backend_;
     bool farEast_;

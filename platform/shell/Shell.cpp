@@ -1,25 +1,25 @@
 #include "Shell.h"
 
-#include <QDesktopServices>
-#include <QString>
-#include <QUrl>
-
 #include <cstring>
 
 namespace platform {
 
-std::intptr_t ShellExecuteA(void* /*owner*/, const char* verb, const char* file,
-                            const char* /*parameters*/, const char* /*directory*/,
-                            int /*showCommand*/) {
-    if (verb != nullptr && std::strcmp(verb, "open") != 0) return SE_ERR_NOASSOC;
-    if (file == nullptr || *file == '\0') return SE_ERR_FNF;
-    const QUrl url(QString::fromUtf8(file), QUrl::StrictMode);
-    // Only web pages: a path or another scheme could start a program.
-    if (!url.isValid() ||
-        (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))) {
-        return SE_ERR_NOASSOC;
+bool IsWebAddress(const char* file) {
+    if (file == nullptr) return false;
+    const auto starts = [file](const char* prefix) {
+        for (std::size_t i = 0; prefix[i] != '\0'; ++i) {
+            char c = file[i];
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            if (c != prefix[i]) return false;
+        }
+        return true;
+    };
+    const std::size_t skip = starts("https://") ? 8 : starts("http://") ? 7 : 0;
+    if (skip == 0 || file[skip] == '\0' || file[skip] == '/') return false;
+    for (const char* p = file; *p != '\0'; ++p) {
+        if (static_cast<unsigned char>(*p) <= ' ' || *p == 0x7F) return false;
     }
-    return QDesktopServices::openUrl(url) ? 42 : SE_ERR_NOASSOC;
+    return true;
 }
 
 }  // namespace platform

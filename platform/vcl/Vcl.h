@@ -1,58 +1,54 @@
-// A small class library in the VCL's shape over Qt 6 Widgets: an application object, a form,
-// buttons, single-line edit boxes and labels, with the settings the window uses and no more.
+// A small class library in the VCL's shape: an application object, a form, buttons,
+// single-line edit boxes and labels, with the settings the window uses and no more.
 //
-// Positions and sizes are client pixels at 96 dpi, which are Qt's device-independent
-// pixels, so HiDPI screens scale them. Edit boxes hand text over as narrow text in the
-// thread's active ANSI code page, like the platform's ANSI edit control.
+// This header is the same for every system; a backend (Qt 6 Widgets on Linux, the Win32 API
+// on Windows) gives each control its native peer. It names nothing that <windows.h> defines
+// as a macro, so that both may meet in one file.
+//
+// Positions and sizes are client pixels at 96 dpi; a backend scales them for the screen.
+// Captions are UTF-16. Edit boxes hand text over as narrow text in the thread's active ANSI
+// code page, like the platform's ANSI edit control.
 #pragma once
 
-#include <QClipboard>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QString>
-#include <QWidget>
-
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-class QAction;
-class QApplication;
-class QMenu;
-namespace platform::ime {
-class Switcher;
-}
-
 namespace vcl {
+
+using UnicodeString = std::u16string;
+using AnsiString = std::string;
 
 class TObject {
   public:
     virtual ~TObject() = default;
 };
 
-// Colours as the VCL encodes them: 0x00BBGGRR, or a system colour with the top byte set.
+// Colours as the VCL encodes them: 0x00BBGGRR, or a system colour with the top byte set and
+// the system's colour index below.
 using TColor = std::uint32_t;
 inline constexpr TColor clBlack = 0x000000;
 inline constexpr TColor clBlue = 0xFF0000;
 inline constexpr TColor clBtnFace = 0xFF00000F;
 inline constexpr TColor clWindowText = 0xFF000008;
-QColor ToQColor(TColor color);
+inline constexpr bool IsSystemColor(TColor color) {
+    return (color & 0xFF000000) != 0;
+}
 
 enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 using TFontStyles = unsigned;
-inline constexpr int ANSI_CHARSET = 0;
-inline constexpr int DEFAULT_CHARSET = 1;
+enum TFontCharset : unsigned char { fcAnsiCharset = 0, fcDefaultCharset = 1 };
 
 struct TFont {
-    QString Name = QStringLiteral("Sans Serif");
-    int Height = 12;  // pixels
+    UnicodeString Name = u"Sans Serif";
+    int Height = 12;  // pixels at 96 dpi
     TFontStyles Style = 0;
-    int Charset = DEFAULT_CHARSET;  // kept for the record; Qt text is Unicode throughout
+    TFontCharset Charset = fcDefaultCharset;
     TColor Color = clWindowText;
 
-    QFont ToQFont() const;
     bool operator==(const TFont&) const = default;
 };
 
@@ -62,39 +58,55 @@ using TAnchors = unsigned;
 enum class TCursor { crDefault, crHandPoint };
 enum class TPosition { poDesigned, poScreenCenter };
 
-using TShiftState = Qt::KeyboardModifiers;
+enum TShiftStateFlag : unsigned { ssShift = 1, ssAlt = 2, ssCtrl = 4 };
+using TShiftState = unsigned;
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
 // A text that an edit box refused: how long it was, and whether it came from a paste (or
 // else was set by the program).
-using TTextTooLongEvent = std::function<void(TObject* Sender, qsizetype Length, bool Pasted)>;
+using TTextTooLongEvent = std::function<void(TObject* Sender, std::ptrdiff_t Length, bool Pasted)>;
 
 // The longest text an edit box takes, in UTF-16 units. Qt 6.4's QLineEdit lays a line out
 // and paints it whole, at about 75 bytes a unit: 8 million units take 600 MB and up to two
 // seconds a full repaint. Boxes of about 20 million have been seen to crash inside
-// QTextEngine::shapeText.
-inline constexpr qsizetype kLongestEditText = 8'000'000;
+// QTextEngine::shapeText. Both systems keep the same limit, so that a text one takes the
+// other takes too.
+inline constexpr std::ptrdiff_t kLongestEditText = 8'000'000;
 
 // From this length on, an edit box with the focus shows a steady cursor: each blink repaints
 // the whole line, which takes about a millisecond at this length and grows with it.
-inline constexpr qsizetype kSteadyCursorLength = 2'000;
+inline constexpr std::ptrdiff_t kSteadyCursorLength = 2'000;
 
-// Message box flags and the button that closed it.
-inline constexpr int MB_OK = 0x0;
-inline constexpr int MB_ICONWARNING = 0x30;
-inline constexpr int IDOK = 1;
+// The text up to its first line break, CR or LF: what a single-line box takes of a paste.
+UnicodeString FirstLine(const UnicodeString& text);
+
+// The kind of a message box, and what closed it.
+enum TMsgDlgType { mtWarning, mtInformation };
+enum TModalResult { mrNone = 0, mrOk = 1 };
 
 class TForm;
 
-// What every control has: bounds, anchors, font, cursor. Mixed into the Qt widget classes.
+// What every control has: a name, bounds, anchors, font, cursor. `Peer` is the backend's
+// native control.
 class TControl : public TObject {
   public:
-    TControl(QWidget& self, TForm* owner);
+    struct Peer;
+    struct PeerDeleter {  // defined by the backend, where Peer is complete
+        void operator()(Peer* peer) const;
+    };
 
-    int Left() const { return self_.x(); }
-    int Top() const { return self_.y(); }
-    int Width() const { return self_.width(); }
-    int Height() const { return self_.height(); }
+    explicit TControl(TForm* owner);
+    ~TControl() override;
+    TControl(const TControl&) = delete;
+    TControl& operator=(const TControl&) = delete;
+
+    const std::string& Name() const { return name_; }
+    void SetName(const std::string& name);
+
+    int Left() const { return left_; }
+    int Top() const { return top_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
     void SetBounds(int left, int top, int width, int height);
 
     TAnchors Anchors() const { return anchors_; }
@@ -108,16 +120,33 @@ class TControl : public TObject {
     TCursor Cursor() const { return cursor_; }
     void SetCursor(TCursor cursor);
 
+    TForm* Owner() const { return owner_; }
+    Peer* GetPeer() const { return peer_.get(); }
+
     // Keeps the anchored distances after the owner's client area took this size.
     void OwnerResized(int clientWidth, int clientHeight);
+    // The owner's font changed; a control that follows it shows the new one.
+    void OwnerFontChanged();
 
   protected:
-    QWidget& self_;
+    // Called by each kind of control's constructor, once its peer exists.
+    void Attach(Peer* peer);
+
+    // What the backend does for every control.
+    void PeerSetBounds();
+    void PeerSetFont();
+    void PeerSetCursor();
+
     TForm* owner_;
+    std::unique_ptr<Peer, PeerDeleter> peer_;
 
   private:
     void RememberDistances();
+    // Sets the bounds without taking new anchor distances.
+    void MoveTo(int left, int top, int width, int height);
 
+    std::string name_;
+    int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     TAnchors anchors_ = akLeft | akTop;
     int rightDistance_ = 0;
     int bottomDistance_ = 0;
@@ -132,148 +161,183 @@ class TWinControl : public TControl {
     using TControl::TControl;
     int TabOrder() const { return tabOrder_; }
     void SetTabOrder(int order);
+    void SetFocus();
+    bool Focused() const;
 
   private:
     int tabOrder_ = -1;
 };
 
 // A push button: a click, Space, Return or keypad Enter on it raises OnClick.
-class TButton : public QPushButton, public TWinControl {
+class TButton : public TWinControl {
   public:
     explicit TButton(TForm* owner);
-    QString Caption() const { return text(); }
-    void SetCaption(const QString& caption) { setText(caption); }
+    const UnicodeString& Caption() const { return caption_; }
+    void SetCaption(const UnicodeString& caption);
+    // As if the user clicked it.
+    void Click();
     TNotifyEvent OnClick;
 
-  protected:
-    void keyPressEvent(QKeyEvent* event) override;
+  private:
+    UnicodeString caption_;
 };
 
-class TEdit : public QLineEdit, public TWinControl {
+class TEdit : public TWinControl {
   public:
     explicit TEdit(TForm* owner);
 
     // The text in the active ANSI code page. A character without a counterpart there reads
     // as its look-alike or '?'. Setting the text ends it at its first zero byte; a text
     // longer than kLongestEditText is refused through OnTooLong, and the box keeps its own.
-    std::string Text() const;
-    void SetText(const std::string& text);
+    AnsiString Text() const;
+    void SetText(const AnsiString& text);
 
-    void SelectAll() { selectAll(); }
-    void CopyToClipboard() { copy(); }
+    // The text as the box holds it.
+    UnicodeString WideText() const;
+
+    void SelectAll();
+    void CopyToClipboard();
 
     // Inserts the clipboard's text up to its first line break, in place of the selection,
-    // as a single-line box takes a paste. Ctrl+V, Shift+Insert, the context menu, the
-    // middle button and a drop all come here.
-    void PasteFromClipboard(QClipboard::Mode mode = QClipboard::Clipboard);
+    // as a single-line box takes a paste. Every way of pasting comes here.
+    void PasteFromClipboard();
+    // Inserts a pasted or dropped text the same way; false if the box refused it.
+    bool PasteText(const UnicodeString& text);
 
     TTextTooLongEvent OnTooLong;
 
-    // The Paste item of Qt's context menu for a line edit.
-    static QAction* PasteAction(const QMenu& menu);
-
     // The input method to switch to while this box has the focus.
-    QString ImeName() const { return imeName_; }
-    void SetImeName(const QString& name) { imeName_ = name; }
+    const UnicodeString& ImeName() const { return imeName_; }
+    void SetImeName(const UnicodeString& name) { imeName_ = name; }
 
-  protected:
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-
-  private:
+    // Called by the backend.
+    void FocusIn();
+    void FocusOut();
+    // What the user types or pastes is held in the code page, as the platform's ANSI box
+    // holds it: characters without a counterpart turn into their look-alike or '?' at once.
     void KeepToCodePage();
     // Whether the box may hold `length` units; raises OnTooLong when it may not.
-    bool Takes(qsizetype length, bool pasted);
-    // The length the box would have with `inserted` in place of its selection.
-    qsizetype LengthWith(const QString& inserted) const;
-    void UpdateCursorBlinking();
-    QString imeName_;
+    bool Takes(std::ptrdiff_t length, bool pasted);
+
+  private:
+    // What the backend does for an edit box.
+    void PeerSetText(const UnicodeString& text);
+    UnicodeString PeerText() const;
+    std::ptrdiff_t PeerSelectionLength() const;
+    void PeerReplaceSelection(const UnicodeString& text);  // as typing it would
+    void PeerSetTextKeepingCursor(const UnicodeString& text);
+    bool PeerReadOnly() const;
+
+    UnicodeString imeName_;
 };
 
-class TLabel : public QLabel, public TControl {
+class TLabel : public TControl {
   public:
     explicit TLabel(TForm* owner);
 
-    QString Caption() const { return text(); }
-    void SetCaption(const QString& caption);
+    const UnicodeString& Caption() const { return caption_; }
+    void SetCaption(const UnicodeString& caption);
     bool AutoSize() const { return autoSize_; }
     void SetAutoSize(bool autoSize);
-    bool Transparent() const { return !autoFillBackground(); }
-    void SetTransparent(bool transparent) { setAutoFillBackground(!transparent); }
+    bool Transparent() const { return transparent_; }
+    void SetTransparent(bool transparent);
     // The control that the label names; assistive technology reads the caption as that
     // control's name.
-    QWidget* FocusControl() const { return buddy(); }
+    TWinControl* FocusControl() const { return focusControl_; }
     void SetFocusControl(TWinControl* control);
 
     TNotifyEvent OnClick;
     TMouseMoveEvent OnMouseMove;
     TNotifyEvent OnMouseLeave;
 
+    // An auto-sized label takes its caption's size in its font and keeps its left and top.
     void AdjustToCaption();
 
-  protected:
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
   private:
+    // The caption's size in the label's font, in pixels at 96 dpi.
+    void PeerCaptionSize(int& width, int& height) const;
+
+    UnicodeString caption_;
     bool autoSize_ = true;
-    bool pressed_ = false;
+    bool transparent_ = false;
+    TWinControl* focusControl_ = nullptr;
 };
 
-class TForm : public QWidget, public TControl {
+class TForm : public TObject {
   public:
-    TForm();
+    struct Peer;
+    struct PeerDeleter {
+        void operator()(Peer* peer) const;
+    };
 
-    QString Caption() const { return windowTitle(); }
-    void SetCaption(const QString& caption) { setWindowTitle(caption); }
-    int ClientWidth() const { return width(); }
-    int ClientHeight() const { return height(); }
-    void SetClientSize(int width, int height) { resize(width, height); }
+    TForm();
+    ~TForm() override;
+    TForm(const TForm&) = delete;
+    TForm& operator=(const TForm&) = delete;
+
+    const std::string& Name() const { return name_; }
+    void SetName(const std::string& name);
+    const UnicodeString& Caption() const { return caption_; }
+    void SetCaption(const UnicodeString& caption);
+    int ClientWidth() const { return clientWidth_; }
+    int ClientHeight() const { return clientHeight_; }
+    void SetClientSize(int width, int height);
     TColor Color() const { return color_; }
     void SetColor(TColor color);
     TPosition Position() const { return position_; }
     void SetPosition(TPosition position) { position_ = position; }
+    const TFont& Font() const { return font_; }
+    void SetFont(const TFont& font);
 
     void AddControl(TControl* control) { controls_.push_back(control); }
+    void RemoveControl(TControl* control);
+    const std::vector<TControl*>& Controls() const { return controls_; }
+    TControl* FindControl(const std::string& name) const;
+    // The controls that take the focus, in tab order.
+    std::vector<TWinControl*> TabOrderList() const;
+    TWinControl* FirstInTabOrder() const;
     void UpdateTabOrder();
-    QWidget* FirstInTabOrder() const;
 
-  protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    bool event(QEvent* event) override;
+    void Show();
+    void Close();
+
+    Peer* GetPeer() const { return peer_.get(); }
+
+    // Called by the backend when the client area took a new size.
+    void ClientResized(int width, int height);
 
   private:
+    std::unique_ptr<Peer, PeerDeleter> peer_;
     std::vector<TControl*> controls_;
+    std::string name_;
+    UnicodeString caption_;
+    int clientWidth_ = 0, clientHeight_ = 0;
     TColor color_ = clBtnFace;
     TPosition position_ = TPosition::poDesigned;
-    bool shown_ = false;
+    TFont font_;
 };
 
 class TApplication : public TObject {
   public:
+    struct Peer;
+    struct PeerDeleter {
+        void operator()(Peer* peer) const;
+    };
+
     TApplication();
     ~TApplication() override;
 
-    // Starts the toolkit, with Qt's own strings in the system's language where Qt has them;
-    // Qt's own options (-platform and such) are taken from argv.
+    // Starts the toolkit. The Qt backend takes Qt's own options (-platform and such) from
+    // argv and has Qt's own strings in the system's language where Qt has them.
     void Initialize(int& argc, char** argv);
 
-    // The application's title. Taskbars and docks show the desktop entry's Name, which
-    // holds the same text; on X11 it is also the main window's icon name. It is not Qt's
-    // application display name, which Qt's X11 backend would append to every frame title.
-    QString Title() const { return title_; }
-    void SetTitle(const QString& title);
+    // The application's title, which the taskbar shows; it differs from the form's caption.
+    const UnicodeString& Title() const { return title_; }
+    void SetTitle(const UnicodeString& title);
 
-    // A modal message box over the main form, with an OK button: returns IDOK.
-    int MessageBox(const QString& text, const QString& caption, int flags);
+    // A modal message box over the main form, with an OK button.
+    TModalResult MessageDlg(const UnicodeString& text, const UnicodeString& caption,
+                            TMsgDlgType type);
 
     // Creates a form; the first one created is the main form.
     template <class T>
@@ -283,16 +347,14 @@ class TApplication : public TObject {
     }
     TForm* MainForm() const { return forms_.empty() ? nullptr : forms_.front(); }
 
-    // Shows the main form and handles events until it is closed. The program gets its icon
-    // once the form's first frame is painted.
+    // Shows the main form and handles events until it is closed.
     int Run();
 
-  private:
-    void LoadQtTranslations();
+    Peer* GetPeer() const { return peer_.get(); }
 
-    QApplication* app_ = nullptr;
-    QString title_;
-    platform::ime::Switcher* inputMethods_ = nullptr;
+  private:
+    std::unique_ptr<Peer, PeerDeleter> peer_;
+    UnicodeString title_;
     std::vector<TForm*> forms_;
 };
 

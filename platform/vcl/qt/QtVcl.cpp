@@ -1,0 +1,612 @@
+#include "QtVcl.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QDropEvent>
+#include <QFocusEvent>
+#include <QFont>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QScreen>
+#include <QStringList>
+#include <QStyleHints>
+#include <QTimer>
+#include <QTranslator>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <functional>
+#include <utility>
+
+#include "platform/ime/InputMethod.h"
+
+namespace vcl {
+
+QColor ToQColor(TColor color) {
+    if (color & 0xFF000000) {
+        const QPalette palette = QGuiApplication::palette();
+        switch (color & 0xFF) {
+            case 0x0F:
+                return palette.color(QPalette::Button);
+            case 0x08:
+                return palette.color(QPalette::WindowText);
+            default:
+                return palette.color(QPalette::Window);
+        }
+    }
+    return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
+
+namespace {
+
+// Song-style fonts that stand in for SimSun where it is not installed.
+void RegisterFontSubstitutes() {
+    static const bool done = [] {
+        const QStringList songStyle = {QStringLiteral("SimSun"), QStringLiteral("AR PL UMing CN"),
+                                       QStringLiteral("Noto Serif CJK SC"),
+                                       QStringLiteral("Noto Sans CJK SC")};
+        QFont::insertSubstitutions(QStringLiteral("宋体"), songStyle);
+        QFont::insertSubstitutions(QStringLiteral("SimSun"), songStyle.mid(1));
+        return true;
+    }();
+    (void)done;
+}
+
+// The name, or else the first of its substitutes, that is installed. Asked for a family
+// that is not installed, Qt has fontconfig sort every installed font for stand-ins, on each
+// new size or style of the font; a family found directly needs no search.
+QString InstalledFamily(const QString& name) {
+    if (QFontDatabase::hasFamily(name)) return name;
+    for (const QString& substitute : QFont::substitutes(name)) {
+        if (QFontDatabase::hasFamily(substitute)) return substitute;
+    }
+    return name;
+}
+
+}  // namespace
+
+QFont ToQFont(const TFont& tfont) {
+    RegisterFontSubstitutes();
+    QFont font(InstalledFamily(ToQString(tfont.Name)));
+    font.setPixelSize(tfont.Height);
+    font.setBold(tfont.Style & fsBold);
+    font.setItalic(tfont.Style & fsItalic);
+    font.setUnderline(tfont.Style & fsUnderline);
+    font.setStrikeOut(tfont.Style & fsStrikeOut);
+    return font;
+}
+
+// --- TControl -------------------------------------------------------------------------
+
+TControl::~TControl() {
+    if (owner_ != nullptr) owner_->RemoveControl(this);
+}
+
+void TControl::PeerDeleter::operator()(Peer* peer) const {
+    delete peer->widget;
+    delete peer;
+}
+void TForm::PeerDeleter::operator()(Peer* peer) const {
+    delete peer->widget;
+    delete peer;
+}
+void TApplication::PeerDeleter::operator()(Peer* peer) const {
+    delete peer;
+}
+
+void TControl::Attach(Peer* peer) {
+    peer_.reset(peer);
+    PeerSetFont();
+}
+
+void TControl::SetName(const std::string& name) {
+    name_ = name;
+    peer_->widget->setObjectName(QString::fromStdString(name));
+}
+
+void TControl::PeerSetBounds() {
+    if (peer_ != nullptr) peer_->widget->setGeometry(Left(), Top(), Width(), Height());
+}
+
+// Only what is set is set on the widget, so an edit box keeps its style strategy.
+void TControl::PeerSetFont() {
+    if (peer_ == nullptr) return;
+    QWidget& self = *peer_->widget;
+    const TFont font = Font();
+    QFont qfont = ToQFont(font);
+    qfont.setStyleStrategy(self.font().styleStrategy());
+    self.setFont(qfont);
+    QPalette palette = self.palette();
+    palette.setColor(QPalette::WindowText, ToQColor(font.Color));
+    palette.setColor(QPalette::ButtonText, ToQColor(font.Color));
+    palette.setColor(QPalette::Text, ToQColor(font.Color));
+    self.setPalette(palette);
+}
+
+void TControl::PeerSetCursor() {
+    if (Cursor() == TCursor::crHandPoint) {
+        peer_->widget->setCursor(Qt::PointingHandCursor);
+    } else {
+        peer_->widget->unsetCursor();
+    }
+}
+
+void TWinControl::SetFocus() {
+    peer_->widget->setFocus(Qt::OtherFocusReason);
+}
+
+bool TWinControl::Focused() const {
+    return peer_->widget->hasFocus();
+}
+
+// --- TButton --------------------------------------------------------------------------
+
+TButton::TButton(TForm* owner) : TWinControl(owner) {
+    Attach(new Peer{new qt::QtButton(*this, Widget(owner))});
+}
+
+void TButton::SetCaption(const UnicodeString& caption) {
+    caption_ = caption;
+    Widget(this)->setText(ToQString(caption));
+}
+
+namespace qt {
+
+QtButton::QtButton(TButton& control, QWidget* parent) : QPushButton(parent), control_(control) {
+    setAutoDefault(false);
+    connect(this, &QPushButton::clicked, this, [this] { control_.Click(); });
+}
+
+// Return and keypad Enter click the focused button, as on the platform; Qt leaves them to
+// a dialog's default button.
+void QtButton::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
+}  // namespace qt
+
+// --- TEdit ----------------------------------------------------------------------------
+
+TEdit::TEdit(TForm* owner) : TWinControl(owner) {
+    Attach(new Peer{new qt::QtEdit(*this, Widget(owner))});
+}
+
+UnicodeString TEdit::PeerText() const {
+    return Widget(this)->text().toStdU16String();
+}
+
+void TEdit::PeerSetText(const UnicodeString& text) {
+    Widget(this)->setText(ToQString(text));
+}
+
+std::ptrdiff_t TEdit::PeerSelectionLength() const {
+    return Widget(this)->selectedText().size();
+}
+
+void TEdit::PeerReplaceSelection(const UnicodeString& text) {
+    Widget(this)->insert(ToQString(text));  // raises textEdited, like a keystroke
+}
+
+void TEdit::PeerSetTextKeepingCursor(const UnicodeString& text) {
+    qt::QtEdit* box = Widget(this);
+    const int cursor = box->cursorPosition();
+    box->setText(ToQString(text));
+    box->setCursorPosition(cursor);
+}
+
+bool TEdit::PeerReadOnly() const {
+    return Widget(this)->isReadOnly();
+}
+
+void TEdit::SelectAll() {
+    Widget(this)->selectAll();
+}
+
+void TEdit::CopyToClipboard() {
+    Widget(this)->copy();
+}
+
+void TEdit::PasteFromClipboard() {
+    Widget(this)->PasteFromClipboard();
+}
+
+namespace qt {
+
+QtEdit::QtEdit(TEdit& control, QWidget* parent) : QLineEdit(parent), control_(control) {
+    // Qt's box would cut a text at 32,767 units; pastes and texts set by the program are
+    // refused beyond the longest safe text before they get here, and typing stops there.
+    setMaxLength(static_cast<int>(kLongestEditText));
+    // Nothing that code page 936 holds needs shaping: no script in it joins or reorders.
+    // Skipping it lays out and paints a line of a million characters twice as fast.
+    QFont unshaped = font();
+    unshaped.setStyleStrategy(QFont::PreferNoShaping);
+    setFont(unshaped);
+    connect(this, &QLineEdit::textEdited, this, [this] { control_.KeepToCodePage(); });
+    connect(this, &QLineEdit::textChanged, this, [this] { UpdateCursorBlinking(); });
+}
+
+void QtEdit::PasteFromClipboard(QClipboard::Mode mode) {
+    if (isReadOnly()) return;
+    control_.PasteText(QGuiApplication::clipboard()->text(mode).toStdU16String());
+}
+
+void QtEdit::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Paste)) {
+        PasteFromClipboard();
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+QAction* QtEdit::PasteAction(const QMenu& menu) {
+    const QString paste = QLineEdit::tr("&Paste");
+    for (QAction* action : menu.actions()) {
+        if (action->objectName() == QLatin1String("edit-paste") || action->text().startsWith(paste))
+            return action;
+    }
+    return nullptr;
+}
+
+// Qt's own menu, with its Paste going through PasteFromClipboard.
+void QtEdit::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = createStandardContextMenu();
+    if (menu == nullptr) return;
+    if (QAction* paste = PasteAction(*menu)) {
+        paste->disconnect(SIGNAL(triggered(bool)));
+        connect(paste, &QAction::triggered, this, [this] { PasteFromClipboard(); });
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+// The middle button pastes X11's selection where it is pressed.
+void QtEdit::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection() &&
+        !isReadOnly()) {
+        deselect();
+        setCursorPosition(cursorPositionAt(event->position().toPoint()));
+        PasteFromClipboard(QClipboard::Selection);
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+// A drop is a paste at the drop position: Qt's drop, given only the text's first line.
+void QtEdit::dropEvent(QDropEvent* event) {
+    const QMimeData* dropped = event->mimeData();
+    if (dropped == nullptr || !dropped->hasText() || isReadOnly()) {
+        QLineEdit::dropEvent(event);
+        return;
+    }
+    const QString line = ToQString(FirstLine(dropped->text().toStdU16String()));
+    const bool moved = event->source() == this && event->dropAction() == Qt::MoveAction;
+    if (!control_.Takes(moved ? this->text().size() : this->text().size() + line.size(), true)) {
+        event->ignore();
+        return;
+    }
+    QMimeData firstLine;
+    firstLine.setText(line);
+    QDropEvent copy(event->position(), event->possibleActions(), &firstLine, event->buttons(),
+                    event->modifiers());
+    copy.setDropAction(event->dropAction());
+    QLineEdit::dropEvent(&copy);
+    event->setDropAction(copy.dropAction());
+    event->setAccepted(copy.isAccepted());
+}
+
+// Each blink of the cursor repaints the whole line, so a long one keeps a steady cursor.
+// Only the box with the focus blinks, and the flash time is the application's.
+void QtEdit::UpdateCursorBlinking() {
+    static int blinkingFlashTime = QGuiApplication::styleHints()->cursorFlashTime();
+    QStyleHints* hints = QGuiApplication::styleHints();
+    if (!hasFocus()) return;
+    const int wanted = text().size() >= kSteadyCursorLength ? 0 : blinkingFlashTime;
+    if (hints->cursorFlashTime() != wanted) hints->setCursorFlashTime(wanted);
+}
+
+void QtEdit::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    UpdateCursorBlinking();
+    control_.FocusIn();
+}
+
+void QtEdit::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    control_.FocusOut();
+}
+
+}  // namespace qt
+
+// --- TLabel ---------------------------------------------------------------------------
+
+TLabel::TLabel(TForm* owner) : TControl(owner) {
+    Attach(new Peer{new qt::QtLabel(*this, Widget(owner))});
+}
+
+void TLabel::SetFocusControl(TWinControl* control) {
+    focusControl_ = control;
+    Widget(this)->setBuddy(control != nullptr ? Widget(control) : nullptr);
+}
+
+void TLabel::SetCaption(const UnicodeString& caption) {
+    caption_ = caption;
+    Widget(this)->setText(ToQString(caption));
+    AdjustToCaption();
+}
+
+void TLabel::SetTransparent(bool transparent) {
+    transparent_ = transparent;
+    Widget(this)->setAutoFillBackground(!transparent);
+}
+
+void TLabel::PeerCaptionSize(int& width, int& height) const {
+    const QSize size = Widget(this)->sizeHint();
+    width = size.width();
+    height = size.height();
+}
+
+namespace qt {
+
+QtLabel::QtLabel(TLabel& control, QWidget* parent) : QLabel(parent), control_(control) {
+    setTextFormat(Qt::PlainText);
+    setAutoFillBackground(false);
+    setMouseTracking(true);
+}
+
+void QtLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) control_.AdjustToCaption();
+}
+
+void QtLabel::mouseMoveEvent(QMouseEvent* event) {
+    QLabel::mouseMoveEvent(event);
+    if (control_.OnMouseMove) {
+        const QPoint at = event->position().toPoint();
+        TShiftState shift = 0;
+        if (event->modifiers() & Qt::ShiftModifier) shift |= ssShift;
+        if (event->modifiers() & Qt::AltModifier) shift |= ssAlt;
+        if (event->modifiers() & Qt::ControlModifier) shift |= ssCtrl;
+        control_.OnMouseMove(&control_, shift, at.x(), at.y());
+    }
+}
+
+void QtLabel::mousePressEvent(QMouseEvent* event) {
+    QLabel::mousePressEvent(event);
+    pressed_ = event->button() == Qt::LeftButton;
+}
+
+// A click is a left press and release over the label.
+void QtLabel::mouseReleaseEvent(QMouseEvent* event) {
+    QLabel::mouseReleaseEvent(event);
+    const bool click = pressed_ && event->button() == Qt::LeftButton &&
+                       rect().contains(event->position().toPoint());
+    pressed_ = false;
+    if (click && control_.OnClick) control_.OnClick(&control_);
+}
+
+void QtLabel::leaveEvent(QEvent* event) {
+    QLabel::leaveEvent(event);
+    if (control_.OnMouseLeave) control_.OnMouseLeave(&control_);
+}
+
+}  // namespace qt
+
+// --- TForm ----------------------------------------------------------------------------
+
+TForm::TForm() : peer_(new Peer{new qt::QtForm(*this)}) {
+    SetColor(clBtnFace);
+}
+
+// The form owns its controls, and each control its widget.
+TForm::~TForm() {
+    for (TControl* c : std::exchange(controls_, {}))
+        delete c;
+}
+
+void TForm::SetName(const std::string& name) {
+    name_ = name;
+    peer_->widget->setObjectName(QString::fromStdString(name));
+}
+
+void TForm::SetCaption(const UnicodeString& caption) {
+    caption_ = caption;
+    peer_->widget->setWindowTitle(ToQString(caption));
+}
+
+void TForm::SetClientSize(int width, int height) {
+    clientWidth_ = width;
+    clientHeight_ = height;
+    peer_->widget->resize(width, height);
+}
+
+void TForm::SetColor(TColor color) {
+    color_ = color;
+    QWidget& self = *peer_->widget;
+    QPalette palette = self.palette();
+    palette.setColor(QPalette::Window, ToQColor(color));
+    self.setPalette(palette);
+    self.setAutoFillBackground(true);
+}
+
+void TForm::SetFont(const TFont& font) {
+    font_ = font;
+    peer_->widget->setFont(ToQFont(font));  // for what opens over the form, too
+    for (TControl* c : controls_)
+        c->OwnerFontChanged();
+}
+
+void TForm::UpdateTabOrder() {
+    const std::vector<TWinControl*> order = TabOrderList();
+    for (std::size_t i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(Widget(order[i - 1]), Widget(order[i]));
+}
+
+void TForm::Show() {
+    peer_->widget->show();
+}
+
+void TForm::Close() {
+    peer_->widget->close();
+}
+
+namespace qt {
+
+QtForm::QtForm(TForm& form) : QWidget(nullptr), form_(form) {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+void QtForm::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    form_.ClientResized(width(), height());
+}
+
+void QtForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (shown_) return;
+    shown_ = true;
+    if (form_.Position() == TPosition::poScreenCenter) {
+        if (const QScreen* screen = this->screen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+}
+
+// When the window becomes active and nothing in it has the focus, the first control in tab
+// order takes it.
+bool QtForm::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::WindowActivate && focusWidget() == nullptr) {
+        if (TWinControl* first = form_.FirstInTabOrder())
+            Widget(first)->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    return handled;
+}
+
+}  // namespace qt
+
+// --- TApplication ---------------------------------------------------------------------
+
+namespace {
+
+// MAINICON is one image a size, compiled into the program. Decoding them all takes a few
+// milliseconds, and on X11 the window carries every size from its creation.
+void SetApplicationIcon() {
+    QIcon icon;
+    const QDir images(QStringLiteral(":/MAINICON"));
+    for (const QString& file : images.entryList(QDir::Files))
+        icon.addFile(images.filePath(file));
+    if (!icon.isNull()) QGuiApplication::setWindowIcon(icon);
+}
+
+// Runs a task once, after the first paint of the widget it watches has been handled.
+class FirstPaint : public QObject {
+  public:
+    FirstPaint(QObject* parent, std::function<void()> task)
+        : QObject(parent), task_(std::move(task)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && task_) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, std::exchange(task_, nullptr));
+        }
+        return false;
+    }
+
+  private:
+    std::function<void()> task_;
+};
+
+// Qt's strings, such as the edit boxes' context menu, from Qt's own catalogue for the
+// system's language (Debian's qt6-translations-l10n); without it they stay in English.
+void LoadQtTranslations(QApplication* app) {
+    auto* translator = new QTranslator(app);
+    if (translator->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator);
+    } else {
+        delete translator;
+    }
+}
+
+}  // namespace
+
+TApplication::TApplication() : peer_(new Peer) {
+    Application = this;
+}
+
+TApplication::~TApplication() {
+    for (TForm* form : forms_)
+        delete form;
+    if (platform::ime::Current() == peer_->inputMethods) platform::ime::SetCurrent(nullptr);
+    delete peer_->inputMethods;
+    delete peer_->app;
+    if (Application == this) Application = nullptr;
+}
+
+void TApplication::Initialize(int& argc, char** argv) {
+    if (peer_->app != nullptr) return;
+    peer_->app = new QApplication(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral(BINHEX_APP_ID));  // Wayland's icon
+    LoadQtTranslations(peer_->app);
+}
+
+// Taskbars and docks show the desktop entry's Name, which holds the same text; on X11 it is
+// also the main window's icon name. It is not Qt's application display name, which Qt's X11
+// backend would append to every frame title.
+void TApplication::SetTitle(const UnicodeString& title) {
+    title_ = title;
+    if (TForm* form = MainForm()) Widget(form)->setWindowIconText(ToQString(title_));
+}
+
+TModalResult TApplication::MessageDlg(const UnicodeString& text, const UnicodeString& caption,
+                                      TMsgDlgType type) {
+    QMessageBox box(MainForm() != nullptr ? Widget(MainForm()) : QApplication::activeWindow());
+    box.setWindowTitle(ToQString(caption));
+    box.setText(ToQString(text));
+    box.setIcon(type == mtWarning ? QMessageBox::Warning : QMessageBox::Information);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+    return mrOk;
+}
+
+// The program gets its icon once the form's first frame is painted.
+int TApplication::Run() {
+    if (peer_->app == nullptr || MainForm() == nullptr) return 0;
+    QWidget* main = Widget(MainForm());
+    // The icon and the input-method framework come once the window's first frame is
+    // painted, so that the window shows without waiting on them (the icon reaches the
+    // taskbar a few milliseconds later; D-Bus may take longer).
+    auto* firstPaint = new FirstPaint(main, [peer = peer_.get()] {
+        SetApplicationIcon();
+        if (peer->inputMethods != nullptr) return;
+        peer->inputMethods = platform::ime::Switcher::ForSystem().release();
+        platform::ime::SetCurrent(peer->inputMethods);
+    });
+    main->installEventFilter(firstPaint);
+    main->show();
+    // The window's icon name reaches the platform once the window exists.
+    main->setWindowIconText(ToQString(title_));
+    return QApplication::exec();
+}
+
+}  // namespace vcl
