@@ -267,6 +267,100 @@ class TestWindow : public QObject {
         QCOMPARE(form->Edit1->Text(), std::string("a\xA8\xA4\xC4\xE3\x80???b"));
     }
 
+    // A character the code page replaced is undone like any other: Ctrl+Z gives what it
+    // gives after the same keys with a character that needed no replacing.
+    void undoTakesBackAReplacedCharacter_data() {
+        QTest::addColumn<QString>("before");    // typed, then Left and End, which end a step
+        QTest::addColumn<QString>("replaced");  // typed or pasted; the code page changes it
+        QTest::addColumn<QString>("plain");     // the same length, kept as it is
+        QTest::addColumn<bool>("pasted");
+        QTest::newRow("typed ñ") << "abc"
+                                 << "ñ"
+                                 << "d" << false;
+        QTest::newRow("pasted é😀x")
+            << "abc" << QString::fromUcs4(U"é\U0001F600x") << "éabx" << true;
+        QTest::newRow("pasted 한 between") << "" << QStringLiteral("a한b") << "acb" << true;
+    }
+    void undoTakesBackAReplacedCharacter() {
+        QFETCH(QString, before);
+        QFETCH(QString, replaced);
+        QFETCH(QString, plain);
+        QFETCH(bool, pasted);
+        ShowActive();
+        qt::QtEdit* box = Widget(form->Edit1);
+        box->setFocus();
+        const auto enter = [&](const QString& text) {
+            box->setText(QString());
+            QTest::keyClicks(box, before);
+            QTest::keyClick(box, Qt::Key_Left);
+            QTest::keyClick(box, Qt::Key_End);
+            if (pasted) {
+                QApplication::clipboard()->setText(text);
+                QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+            } else {  // a key for each character, as a keyboard layout sends it
+                for (const QChar c : text) {
+                    QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+                    QApplication::sendEvent(box, &key);
+                }
+            }
+            return box->text();
+        };
+        const QString plainTyped = enter(plain);
+        QCOMPARE(plainTyped, before + plain);
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        const QString plainUndone = box->text();
+        QCOMPARE(plainUndone, before);
+
+        const QString shown = enter(replaced);
+        QVERIFY2(shown != before + replaced, "the code page was to change the text");
+        QVERIFY(box->isUndoAvailable());
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(box->text(), plainUndone);
+        QVERIFY(box->isRedoAvailable());
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(box->text(), shown);  // redone as it was shown, never the unheld text
+    }
+
+    // A paste without text leaves the box and its selection as they are, as the platform's
+    // edit box does; Qt's own would delete the selection.
+    void aPasteWithoutTextKeepsTheSelection_data() {
+        QTest::addColumn<QString>("clipboard");
+        QTest::newRow("no owner") << "none";
+        QTest::newRow("empty text") << "empty";
+        QTest::newRow("only HTML") << "html";
+        QTest::newRow("only an image") << "image";
+    }
+    void aPasteWithoutTextKeepsTheSelection() {
+        QFETCH(QString, clipboard);
+        ShowActive();
+        QClipboard* board = QApplication::clipboard();
+        board->clear();
+        if (clipboard == "empty") {
+            board->setText(QString());
+        } else if (clipboard == "html") {
+            auto* data = new QMimeData;
+            data->setHtml(QStringLiteral("<b>你好</b>"));
+            board->setMimeData(data);
+        } else if (clipboard == "image") {
+            auto* data = new QMimeData;
+            QImage image(4, 4, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            data->setImageData(image);
+            board->setMimeData(data);
+        }
+        QVERIFY(board->text().isEmpty());
+        qt::QtEdit* box = Widget(form->Edit1);
+        box->setFocus();
+        box->setText(QStringLiteral("xxYYzz"));
+        box->setSelection(2, 2);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_Insert, Qt::ShiftModifier);
+        form->Edit1->PasteFromClipboard();
+        QCOMPARE(box->text(), QStringLiteral("xxYYzz"));
+        QCOMPARE(box->selectedText(), QStringLiteral("YY"));
+        QVERIFY(!box->isUndoAvailable());
+    }
+
     void anchorsOnResize() {
         ShowActive();
         Widget(form.get())->resize(767, 180);

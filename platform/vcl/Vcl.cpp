@@ -28,8 +28,8 @@ UnicodeString FromNarrow(const AnsiString& text) {
 AnsiString ToNarrow(const UnicodeString& text) {
     if (text.empty() || text.size() > INT_MAX) return {};
     const int n = static_cast<int>(text.size());
-    const int need = platform::WideCharToMultiByte(platform::CP_ACP, 0, text.data(), n, nullptr,
-                                                   0, nullptr, nullptr);
+    const int need = platform::WideCharToMultiByte(platform::CP_ACP, 0, text.data(), n, nullptr, 0,
+                                                   nullptr, nullptr);
     AnsiString out(need, '\0');
     if (need > 0) {
         platform::WideCharToMultiByte(platform::CP_ACP, 0, text.data(), n, out.data(), need,
@@ -42,6 +42,10 @@ AnsiString ToNarrow(const UnicodeString& text) {
 
 UnicodeString FirstLine(const UnicodeString& text) {
     return text.substr(0, text.find_first_of(u"\r\n"));
+}
+
+UnicodeString HeldText(const UnicodeString& text) {
+    return FromNarrow(ToNarrow(text));
 }
 
 // --- TControl -------------------------------------------------------------------------
@@ -156,7 +160,10 @@ bool TEdit::Takes(std::ptrdiff_t length, bool pasted) {
 
 bool TEdit::PasteText(const UnicodeString& text) {
     if (PeerReadOnly()) return false;
-    const UnicodeString line = FirstLine(text);
+    // No text at all (an empty clipboard, or one with only HTML or an image) is no paste: the
+    // selection stays. A text whose first line is empty replaces the selection with nothing.
+    if (text.empty()) return true;
+    const UnicodeString line = HeldText(FirstLine(text));
     if (line.empty() && PeerSelectionLength() == 0) return true;
     const auto length = static_cast<std::ptrdiff_t>(PeerText().size()) - PeerSelectionLength() +
                         static_cast<std::ptrdiff_t>(line.size());
@@ -168,7 +175,7 @@ bool TEdit::PasteText(const UnicodeString& text) {
 // Each unit becomes one unit again, so the cursor stays where it was.
 void TEdit::KeepToCodePage() {
     const UnicodeString typed = PeerText();
-    const UnicodeString held = FromNarrow(ToNarrow(typed));
+    const UnicodeString held = HeldText(typed);
     if (held == typed || held.size() != typed.size()) return;
     PeerSetTextKeepingCursor(held);
 }

@@ -204,19 +204,45 @@ void TEdit::PeerReplaceSelection(const UnicodeString& text) {
     Widget(this)->insert(ToQString(text));  // raises textEdited, like a keystroke
 }
 
+// Only the span from the first to the last changed unit is replaced, as typing over a
+// selection would replace it: setText would clear the box's undo history.
 void TEdit::PeerSetTextKeepingCursor(const UnicodeString& text) {
     qt::QtEdit* box = Widget(this);
-    const int cursor = box->cursorPosition();
-    box->setText(ToQString(text));
-    box->setCursorPosition(cursor);
+    const QString now = box->text();
+    const QString wanted = ToQString(text);
+    const qsizetype shorter = std::min(now.size(), wanted.size());
+    qsizetype head = 0;
+    while (head < shorter && now[head] == wanted[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shorter - head && now[now.size() - 1 - tail] == wanted[wanted.size() - 1 - tail])
+        ++tail;
+    if (head == now.size() && head == wanted.size()) return;
+    const qsizetype grown = wanted.size() - now.size();
+    qsizetype cursor = box->cursorPosition();
+    if (cursor >= now.size() - tail) {
+        cursor += grown;
+    } else if (cursor > head) {
+        cursor = wanted.size() - tail;
+    }
+    box->setSelection(static_cast<int>(head), static_cast<int>(now.size() - tail - head));
+    box->insert(wanted.mid(head, wanted.size() - tail - head));
+    box->setCursorPosition(static_cast<int>(cursor));
 }
 
 bool TEdit::PeerReadOnly() const {
     return Widget(this)->isReadOnly();
 }
 
+// As a user's selection does, it also becomes X11's primary selection.
 void TEdit::SelectAll() {
-    Widget(this)->selectAll();
+    qt::QtEdit* box = Widget(this);
+    box->selectAll();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard->supportsSelection() && box->hasSelectedText() &&
+        box->echoMode() == QLineEdit::Normal) {
+        clipboard->setText(box->selectedText(), QClipboard::Selection);
+    }
 }
 
 void TEdit::CopyToClipboard() {
@@ -247,13 +273,45 @@ void QtEdit::PasteFromClipboard(QClipboard::Mode mode) {
     control_.PasteText(QGuiApplication::clipboard()->text(mode).toStdU16String());
 }
 
+namespace {
+
+// The text as the box will hold it; empty when it holds it as it is.
+QString Replaced(const QString& text) {
+    if (text.isEmpty()) return {};
+    const QString held = ToQString(HeldText(text.toStdU16String()));
+    return held == text ? QString() : held;
+}
+
+}  // namespace
+
+// What is typed goes in as the box holds it, so that the line edit's own editing records it
+// and Ctrl+Z takes it back as one step with what was typed before it.
 void QtEdit::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Paste)) {
         PasteFromClipboard();
         event->accept();
         return;
     }
+    if (const QString held = Replaced(event->text()); !held.isEmpty()) {
+        QKeyEvent replaced(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
+                           event->nativeVirtualKey(), event->nativeModifiers(), held,
+                           event->isAutoRepeat(), static_cast<quint16>(event->count()));
+        QLineEdit::keyPressEvent(&replaced);
+        event->setAccepted(replaced.isAccepted());
+        return;
+    }
     QLineEdit::keyPressEvent(event);
+}
+
+void QtEdit::inputMethodEvent(QInputMethodEvent* event) {
+    if (const QString held = Replaced(event->commitString()); !held.isEmpty()) {
+        QInputMethodEvent replaced(event->preeditString(), event->attributes());
+        replaced.setCommitString(held, event->replacementStart(), event->replacementLength());
+        QLineEdit::inputMethodEvent(&replaced);
+        event->setAccepted(replaced.isAccepted());
+        return;
+    }
+    QLineEdit::inputMethodEvent(event);
 }
 
 QAction* QtEdit::PasteAction(const QMenu& menu) {
@@ -297,7 +355,7 @@ void QtEdit::dropEvent(QDropEvent* event) {
         QLineEdit::dropEvent(event);
         return;
     }
-    const QString line = ToQString(FirstLine(dropped->text().toStdU16String()));
+    const QString line = ToQString(HeldText(FirstLine(dropped->text().toStdU16String())));
     const bool moved = event->source() == this && event->dropAction() == Qt::MoveAction;
     if (!control_.Takes(moved ? this->text().size() : this->text().size() + line.size(), true)) {
         event->ignore();
