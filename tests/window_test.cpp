@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -401,6 +402,52 @@ class TestWindow : public QObject {
         QCOMPARE(Widget(link)->palette().color(QPalette::WindowText), QColor(Qt::black));
         // The other controls keep the form's colour.
         QCOMPARE(form->Label1->Font().Color, clWindowText);
+    }
+
+    // On a dark theme the link rests in the theme's text colour and turns the theme's link
+    // colour, made readable on the window where it is too dark.
+    void linkColoursOnADarkTheme_data() {
+        QTest::addColumn<QColor>("link");
+        QTest::newRow("a light link colour") << QColor(0x8a, 0xb4, 0xf8);
+        QTest::newRow("the default blue") << QColor(Qt::blue);
+    }
+    void linkColoursOnADarkTheme() {
+        QFETCH(QColor, link);
+        const QPalette light = QApplication::palette();
+        QPalette dark = light;
+        dark.setColor(QPalette::Window, QColor(0x32, 0x32, 0x32));
+        dark.setColor(QPalette::Button, QColor(0x32, 0x32, 0x32));
+        dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+        dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+        dark.setColor(QPalette::Link, link);
+        QApplication::setPalette(dark);
+        form = std::make_unique<TfrmMain>();
+        ShowActive();
+        QWidget* label = Widget(form->Label3);
+        const QColor window = Widget(form.get())->palette().color(QPalette::Window);
+        QCOMPARE(window, QColor(0x32, 0x32, 0x32));
+        // WCAG's contrast ratio, for what "readable" means here.
+        const auto luminance = [](const QColor& c) {
+            const auto f = [](double v) {
+                return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * f(c.redF()) + 0.7152 * f(c.greenF()) + 0.0722 * f(c.blueF());
+        };
+        const auto contrast = [&](const QColor& a, const QColor& b) {
+            const double x = luminance(a) + 0.05, y = luminance(b) + 0.05;
+            return std::max(x, y) / std::min(x, y);
+        };
+        QTest::mouseMove(label, QPoint(5, 5));
+        QTRY_COMPARE(form->Label3->Font().Color, clBlue);
+        const QColor over = label->palette().color(QPalette::WindowText);
+        QVERIFY2(contrast(over, window) >= 4.5, qPrintable(over.name()));
+        QVERIFY2(over.blue() > over.red(), "the link colour is still a blue");
+        if (contrast(link, window) >= 4.5) QCOMPARE(over, link);
+        QTest::mouseMove(Widget(form.get()), QPoint(100, 10));
+        QTRY_COMPARE(form->Label3->Font().Color, clBlack);
+        QCOMPARE(label->palette().color(QPalette::WindowText), QColor(0xee, 0xee, 0xee));
+        form.reset();
+        QApplication::setPalette(light);
     }
 
     void linkOpensTheMakersPage() {

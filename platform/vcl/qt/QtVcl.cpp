@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -50,6 +51,41 @@ QColor ToQColor(TColor color) {
 }
 
 namespace {
+
+// WCAG's relative luminance and contrast ratio, 1 to 21.
+double Luminance(const QColor& c) {
+    const auto channel = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+double Contrast(const QColor& a, const QColor& b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A dark theme writes light text on a dark window.
+bool DarkTheme(const QPalette& palette) {
+    return Luminance(palette.color(QPalette::Window)) <
+           Luminance(palette.color(QPalette::WindowText));
+}
+
+// Black and blue as text colours, where the theme is dark: black is the theme's text colour
+// and blue its link colour, lightened where it would be hard to read on the window. On a
+// light theme they are the literal colours.
+QColor ToQTextColor(TColor color) {
+    const QPalette palette = QGuiApplication::palette();
+    if (IsSystemColor(color) || !DarkTheme(palette)) return ToQColor(color);
+    if (color == clBlack) return palette.color(QPalette::WindowText);
+    if (color != clBlue) return ToQColor(color);
+    const QColor window = palette.color(QPalette::Window);
+    QColor link = palette.color(QPalette::Link);
+    for (int step = 0; step < 10 && Contrast(link, window) < 4.5; ++step)
+        link = QColor::fromRgbF(link.redF() + (1 - link.redF()) / 4,
+                                link.greenF() + (1 - link.greenF()) / 4,
+                                link.blueF() + (1 - link.blueF()) / 4);
+    return link;
+}
 
 // Song-style fonts that stand in for SimSun where it is not installed.
 void RegisterFontSubstitutes() {
@@ -129,9 +165,10 @@ void TControl::PeerSetFont() {
     qfont.setStyleStrategy(self.font().styleStrategy());
     self.setFont(qfont);
     QPalette palette = self.palette();
-    palette.setColor(QPalette::WindowText, ToQColor(font.Color));
-    palette.setColor(QPalette::ButtonText, ToQColor(font.Color));
-    palette.setColor(QPalette::Text, ToQColor(font.Color));
+    const QColor text = ToQTextColor(font.Color);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::Text, text);
     self.setPalette(palette);
 }
 
