@@ -23,6 +23,10 @@ for _ in $(seq 100); do
   sleep 0.05
 done
 [ -n "$window" ] || { echo "no window"; cat "$work/app.log"; exit 1; }
+# The icon comes with the window, not after its first frame.
+sizes=$(xprop -id "$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | sort -u | wc -l)
+if [ "$sizes" -lt 8 ]; then echo "FAIL: $sizes icon sizes on the new window"; exit 1; fi
+echo "ok: the window has its icon's $sizes sizes from the start"
 sleep 0.3
 left=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print $4}')
 top=$(xwininfo -id "$window" | awk '/Absolute upper-left Y/ {print $4}')

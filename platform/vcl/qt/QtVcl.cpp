@@ -9,7 +9,9 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QHash>
 #include <QIcon>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -18,6 +20,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QPixmap>
+#include <QResource>
 #include <QScreen>
 #include <QStringList>
 #include <QStyleHints>
@@ -102,13 +106,28 @@ void RegisterFontSubstitutes() {
 
 // The name, or else the first of its substitutes, that is installed. Asked for a family
 // that is not installed, Qt has fontconfig sort every installed font for stand-ins, on each
-// new size or style of the font; a family found directly needs no search.
+// new size or style of the font; a family found directly needs no search. The answer is
+// looked up once a name in Qt's list of families: QFontDatabase::hasFamily has fontconfig
+// match every name that is not in it, which for 宋体 and SimSun on each control took about
+// 2 ms of the start-up.
 QString InstalledFamily(const QString& name) {
-    if (QFontDatabase::hasFamily(name)) return name;
-    for (const QString& substitute : QFont::substitutes(name)) {
-        if (QFontDatabase::hasFamily(substitute)) return substitute;
+    static QHash<QString, QString> installed;
+    if (const auto found = installed.constFind(name); found != installed.constEnd()) return *found;
+    const QStringList families = QFontDatabase::families();
+    const auto has = [&](const QString& family) {
+        return families.contains(family, Qt::CaseInsensitive);
+    };
+    QString family = name;
+    if (!has(name)) {
+        for (const QString& substitute : QFont::substitutes(name)) {
+            if (has(substitute)) {
+                family = substitute;
+                break;
+            }
+        }
     }
-    return name;
+    installed.insert(name, family);
+    return family;
 }
 
 }  // namespace
@@ -604,13 +623,24 @@ bool QtForm::event(QEvent* event) {
 
 namespace {
 
-// MAINICON is one image a size, compiled into the program. Decoding them all takes a few
-// milliseconds, and on X11 the window carries every size from its creation.
+// MAINICON is one image a size, compiled into the program. It is set before the window
+// exists: X11 takes every size with the window's creation, and the title bar that Qt draws
+// itself on Wayland shows no icon until its next repaint when it comes later.
+// Each size is its pixels as they are in memory (tools/icon_pixels), which the images use
+// in place.
 void SetApplicationIcon() {
     QIcon icon;
     const QDir images(QStringLiteral(":/MAINICON"));
-    for (const QString& file : images.entryList(QDir::Files))
-        icon.addFile(images.filePath(file));
+    for (const QString& file : images.entryList(QDir::Files)) {
+        const QResource pixels(images.filePath(file));
+        const int size = static_cast<int>(std::sqrt(static_cast<double>(pixels.size() / 4)));
+        if (pixels.compressionAlgorithm() != QResource::NoCompression || size == 0 ||
+            pixels.size() != qint64{size} * size * 4) {
+            continue;
+        }
+        icon.addPixmap(QPixmap::fromImage(
+            QImage(pixels.data(), size, size, QImage::Format_ARGB32_Premultiplied)));
+    }
     if (!icon.isNull()) QGuiApplication::setWindowIcon(icon);
 }
 
@@ -684,15 +714,13 @@ TModalResult TApplication::MessageDlg(const UnicodeString& text, const UnicodeSt
     return mrOk;
 }
 
-// The program gets its icon once the form's first frame is painted.
 int TApplication::Run() {
     if (peer_->app == nullptr || MainForm() == nullptr) return 0;
     QWidget* main = Widget(MainForm());
-    // The icon and the input-method framework come once the window's first frame is
-    // painted, so that the window shows without waiting on them (the icon reaches the
-    // taskbar a few milliseconds later; D-Bus may take longer).
+    SetApplicationIcon();
+    // The input-method framework comes once the window's first frame is painted, so that
+    // the window shows without waiting on D-Bus.
     auto* firstPaint = new FirstPaint(main, [peer = peer_.get()] {
-        SetApplicationIcon();
         if (peer->inputMethods != nullptr) return;
         peer->inputMethods = platform::ime::Switcher::ForSystem().release();
         platform::ime::SetCurrent(peer->inputMethods);
