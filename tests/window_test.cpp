@@ -639,6 +639,12 @@ class TestWindow : public QObject {
                  QAccessible::EditableText);
         QCOMPARE(QAccessible::queryAccessibleInterface(Widget(form->Button1))->role(),
                  QAccessible::Button);
+        // The window is a frame, named by its caption, with the controls as its children.
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(Widget(form.get()));
+        QCOMPARE(window->role(), QAccessible::Window);
+        QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Quorel Unicode转换工具"));
+        QCOMPARE(window->childCount(), 8);
+        QCOMPARE(window->rect().size(), QSize(567, 180));
         QCOMPARE(form->Label1->FocusControl(), static_cast<TWinControl*>(form->Edit1));
         QCOMPARE(form->Label2->FocusControl(), static_cast<TWinControl*>(form->Edit2));
         QCOMPARE(Widget(form->Label1)->buddy(), Widget(form->Edit1));

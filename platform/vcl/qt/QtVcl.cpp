@@ -1,5 +1,7 @@
 #include "QtVcl.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -584,7 +586,21 @@ void TForm::Close() {
 
 namespace qt {
 
+namespace {
+
+// A form is a frame to assistive technology, as the platform's top-level windows are; Qt
+// would report a plain top-level widget as a filler.
+QAccessibleInterface* FormAccessible(const QString& /*className*/, QObject* object) {
+    if (auto* form = dynamic_cast<QtForm*>(object))
+        return new QAccessibleWidget(form, QAccessible::Window);
+    return nullptr;
+}
+
+}  // namespace
+
 QtForm::QtForm(TForm& form) : QWidget(nullptr), form_(form) {
+    static const bool accessible = (QAccessible::installFactory(FormAccessible), true);
+    (void)accessible;
     setAttribute(Qt::WA_DeleteOnClose, false);
 }
 
