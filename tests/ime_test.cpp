@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QTest>
 
@@ -76,10 +78,20 @@ class ScriptedBackend : public Backend {
     std::u16string startup;
     QStringList activated;
 
+    // Every call that acts, in order: "ready", then the names activated.
+    QStringList calls;
+    // What the input context answers once it exists.
+    std::u16string startupOnceReady;
+
     std::vector<InputMethod> InstalledInputMethods() const override { return installed; }
     std::u16string StartupInputMethod() const override { return startup; }
     void Activate(const std::u16string& uniqueName) override {
         activated.append(QString::fromStdU16String(uniqueName));
+        calls.append(QString::fromStdU16String(uniqueName));
+    }
+    void InputContextReady() override {
+        calls.append(QStringLiteral("ready"));
+        if (!startupOnceReady.empty()) startup = startupOnceReady;
     }
 };
 
@@ -89,9 +101,28 @@ struct FakeEntry {
     bool configurable = false;
 };
 
+// One entry of InputMethodGroupInfo: a(ss), an input method and its layout.
+struct FakeGroupItem {
+    QString name, layout;
+};
+
 }  // namespace
 
 Q_DECLARE_METATYPE(FakeEntry)
+Q_DECLARE_METATYPE(FakeGroupItem)
+
+QDBusArgument& operator<<(QDBusArgument& arg, const FakeGroupItem& e) {
+    arg.beginStructure();
+    arg << e.name << e.layout;
+    arg.endStructure();
+    return arg;
+}
+const QDBusArgument& operator>>(const QDBusArgument& arg, FakeGroupItem& e) {
+    arg.beginStructure();
+    arg >> e.name >> e.layout;
+    arg.endStructure();
+    return arg;
+}
 
 QDBusArgument& operator<<(QDBusArgument& arg, const FakeEntry& e) {
     arg.beginStructure();
@@ -108,24 +139,80 @@ const QDBusArgument& operator>>(const QDBusArgument& arg, FakeEntry& e) {
     return arg;
 }
 
-// The part of fcitx5's controller that the backend talks to.
-class FakeController : public QObject {
+// The part of fcitx5's controller that the backend talks to. Like fcitx5, it answers which
+// input method is current only once an input context exists; every call is recorded in the
+// order it came.
+class FakeController : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.fcitx.Fcitx.Controller1")
   public:
-    QStringList switchedTo;
-    QString current = QStringLiteral("keyboard-us");
+    QStringList calls;
+    bool inputContext = false;
+    QString current;  // the input context's input method
 
   public slots:
     Q_SCRIPTABLE QList<FakeEntry> AvailableInputMethods() {
+        calls.append(QStringLiteral("AvailableInputMethods"));
         return {{"keyboard-us", "Keyboard - English (US)", "", "input-keyboard", "en", "en", false},
+                {"keyboard-de", "Keyboard - German", "", "input-keyboard", "de", "de", false},
                 {"jidian-wubi", kWubi, "极点五笔", "fcitx-wubi", "五", "zh_CN", true}};
     }
-    Q_SCRIPTABLE QString CurrentInputMethod() { return current; }
+    Q_SCRIPTABLE QString CurrentInputMethodGroup() {
+        calls.append(QStringLiteral("CurrentInputMethodGroup"));
+        return QStringLiteral("Default");
+    }
+    // Two answers, (sa(ss)): the group's layout, then its input methods with their layouts.
+    Q_SCRIPTABLE void InputMethodGroupInfo(const QString& group) {
+        calls.append(QStringLiteral("InputMethodGroupInfo(%1)").arg(group));
+        const QList<FakeGroupItem> items = {
+            {"keyboard-us", ""}, {"keyboard-de", ""}, {"jidian-wubi", ""}};
+        setDelayedReply(true);
+        connection().send(
+            message().createReply(QVariantList{QStringLiteral("us"), QVariant::fromValue(items)}));
+    }
+    Q_SCRIPTABLE QString CurrentInputMethod() {
+        calls.append(QStringLiteral("CurrentInputMethod"));
+        return inputContext ? current : QString();
+    }
     Q_SCRIPTABLE void SetCurrentIM(const QString& name) {
-        switchedTo.append(name);
+        calls.append(QStringLiteral("SetCurrentIM(%1)").arg(name));
         current = name;
     }
+};
+
+// The fake controller on a private bus, and a client connection to it.
+class FakeFcitx5 {
+  public:
+    FakeFcitx5() {
+        qDBusRegisterMetaType<FakeEntry>();
+        qDBusRegisterMetaType<QList<FakeEntry>>();
+        qDBusRegisterMetaType<FakeGroupItem>();
+        qDBusRegisterMetaType<QList<FakeGroupItem>>();
+        if (daemon_.address().isEmpty()) return;
+        QDBusConnection service = QDBusConnection::connectToBus(daemon_.address(), kService);
+        registered_ = service.registerObject("/controller", &controller,
+                                             QDBusConnection::ExportScriptableSlots) &&
+                      service.registerService("org.fcitx.Fcitx5");
+    }
+    ~FakeFcitx5() {
+        QDBusConnection::disconnectFromBus(kClient);
+        QDBusConnection::disconnectFromBus(kService);
+    }
+    FakeFcitx5(const FakeFcitx5&) = delete;
+    FakeFcitx5& operator=(const FakeFcitx5&) = delete;
+
+    bool Running() const { return registered_; }
+    QDBusConnection Client() const {
+        return QDBusConnection::connectToBus(daemon_.address(), kClient);
+    }
+
+    FakeController controller;
+
+  private:
+    static constexpr const char* kService = "fake-fcitx5";
+    static constexpr const char* kClient = "client";
+    PrivateBus daemon_;
+    bool registered_ = false;
 };
 
 class TestInputMethods : public QObject {
@@ -191,42 +278,79 @@ class TestInputMethods : public QObject {
         QVERIFY(!platform::ime::IsFarEastLocale(QLocale("de_DE")));
     }
 
-    void fcitx5OverDBus() {
-        const PrivateBus daemon;
-        const QString address = daemon.address();
-        QVERIFY2(!address.isEmpty(), "dbus-daemon did not start");
+    // The start-up input method is asked of the input context when a box first has the
+    // focus, before the rules act on it, and not before.
+    void asksTheInputContextBeforeTheRules() {
+        auto backend = std::make_unique<ScriptedBackend>();
+        backend->installed = {{u"keyboard-us", u"Keyboard - English (US)"},
+                              {u"wubi", kWubi.toStdU16String()}};
+        backend->startupOnceReady = u"keyboard-us";
+        ScriptedBackend& b = *backend;
+        Switcher switcher(std::move(backend), true);
+        QVERIFY(b.calls.isEmpty());
+        switcher.FocusIn(kWubi.toStdU16String());
+        switcher.FocusOut(kWubi.toStdU16String());
+        QCOMPARE(b.calls, (QStringList{"ready", "wubi", "keyboard-us"}));
+    }
 
-        qDBusRegisterMetaType<FakeEntry>();
-        qDBusRegisterMetaType<QList<FakeEntry>>();
-        {
-            QDBusConnection service = QDBusConnection::connectToBus(address, "fake-fcitx5");
-            QVERIFY(service.isConnected());
-            FakeController controller;
-            QVERIFY(service.registerObject("/controller", &controller,
-                                           QDBusConnection::ExportScriptableSlots));
-            QVERIFY(service.registerService("org.fcitx.Fcitx5"));
+    // Before any input context exists fcitx5 has no current input method: the group's first
+    // one stands for the start-up one, and focus out switches back to it.
+    void fcitx5WithoutAnInputContext() {
+        FakeFcitx5 fcitx5;
+        QVERIFY2(fcitx5.Running(), "the fake fcitx5 did not start");
+        FakeController& controller = fcitx5.controller;
+        Fcitx5Backend backend(fcitx5.Client());
+        QVERIFY(!backend.Ready());  // nothing waited for the answers
+        QTRY_VERIFY(backend.Ready());
+        QCOMPARE(controller.calls, (QStringList{"AvailableInputMethods", "CurrentInputMethodGroup",
+                                                "InputMethodGroupInfo(Default)"}));
+        QCOMPARE(QString::fromStdU16String(backend.StartupInputMethod()),
+                 QStringLiteral("keyboard-us"));
+        const auto installed = backend.InstalledInputMethods();
+        QCOMPARE(installed.size(), 3u);
+        QCOMPARE(QString::fromStdU16String(installed[2].uniqueName), QStringLiteral("jidian-wubi"));
+        QCOMPARE(QString::fromStdU16String(installed[2].name), kWubi);
 
-            QDBusConnection client = QDBusConnection::connectToBus(address, "client");
-            Fcitx5Backend backend(client);
-            QVERIFY(!backend.Ready());  // nothing waited for the answers
-            QTRY_VERIFY(backend.Ready());
-            QCOMPARE(QString::fromStdU16String(backend.StartupInputMethod()),
-                     QStringLiteral("keyboard-us"));
-            const auto installed = backend.InstalledInputMethods();
-            QCOMPARE(installed.size(), 2u);
-            QCOMPARE(QString::fromStdU16String(installed[1].uniqueName),
-                     QStringLiteral("jidian-wubi"));
-            QCOMPARE(QString::fromStdU16String(installed[1].name), kWubi);
+        controller.calls.clear();
+        Switcher switcher(std::make_unique<Fcitx5Backend>(fcitx5.Client()), true);
+        auto& switching = static_cast<Fcitx5Backend&>(switcher.backend());
+        QTRY_VERIFY(switching.Ready());
+        controller.calls.clear();
+        switcher.FocusIn(kWubi.toStdU16String());
+        QTRY_VERIFY(switching.Ready());
+        switcher.FocusOut(kWubi.toStdU16String());
+        // Still no input context: it is asked again at the next focus.
+        switcher.FocusIn(kWubi.toStdU16String());
+        QTRY_COMPARE(controller.calls,
+                     (QStringList{"CurrentInputMethod", "SetCurrentIM(jidian-wubi)",
+                                  "SetCurrentIM(keyboard-us)", "CurrentInputMethod",
+                                  "SetCurrentIM(jidian-wubi)"}));
+    }
 
-            Switcher switcher(std::make_unique<Fcitx5Backend>(client), true);
-            QTRY_VERIFY(static_cast<Fcitx5Backend&>(switcher.backend()).Ready());
-            switcher.FocusIn(kWubi.toStdU16String());
-            QTRY_COMPARE(controller.switchedTo, QStringList{"jidian-wubi"});
-            switcher.FocusOut(kWubi.toStdU16String());
-            QTRY_COMPARE(controller.switchedTo, (QStringList{"jidian-wubi", "keyboard-us"}));
-            QDBusConnection::disconnectFromBus("client");
-            QDBusConnection::disconnectFromBus("fake-fcitx5");
-        }
+    // Once the program's input context exists it says what it started with, which need not be
+    // the group's first: that is what focus out switches back to, and it is asked only once.
+    void fcitx5AsksTheInputContextAtTheFirstFocus() {
+        FakeFcitx5 fcitx5;
+        QVERIFY2(fcitx5.Running(), "the fake fcitx5 did not start");
+        FakeController& controller = fcitx5.controller;
+        controller.inputContext = true;
+        controller.current = QStringLiteral("keyboard-de");
+        Switcher switcher(std::make_unique<Fcitx5Backend>(fcitx5.Client()), true);
+        auto& backend = static_cast<Fcitx5Backend&>(switcher.backend());
+        QTRY_VERIFY(backend.Ready());
+        QVERIFY(!controller.calls.contains("CurrentInputMethod"));
+        controller.calls.clear();
+        switcher.FocusIn(kWubi.toStdU16String());
+        QTRY_VERIFY(backend.Ready());
+        QCOMPARE(QString::fromStdU16String(backend.StartupInputMethod()),
+                 QStringLiteral("keyboard-de"));
+        switcher.FocusOut(kWubi.toStdU16String());
+        switcher.FocusIn(kWubi.toStdU16String());
+        switcher.FocusOut(kWubi.toStdU16String());
+        QTRY_COMPARE(controller.calls,
+                     (QStringList{"CurrentInputMethod", "SetCurrentIM(jidian-wubi)",
+                                  "SetCurrentIM(keyboard-de)", "SetCurrentIM(jidian-wubi)",
+                                  "SetCurrentIM(keyboard-de)"}));
     }
 
     // Without fcitx5 on the bus the backend lists nothing, and the switcher does nothing.
