@@ -194,7 +194,11 @@ class FakeFcitx5 {
                                              QDBusConnection::ExportScriptableSlots) &&
                       service.registerService("org.fcitx.Fcitx5");
     }
+    // The controller leaves the bus before it is destroyed.
     ~FakeFcitx5() {
+        QDBusConnection service(kService);
+        service.unregisterService("org.fcitx.Fcitx5");
+        service.unregisterObject("/controller");
         QDBusConnection::disconnectFromBus(kClient);
         QDBusConnection::disconnectFromBus(kService);
     }
