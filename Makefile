@@ -33,8 +33,9 @@ test-clang: deps
 	ctest --test-dir $(BUILD)-clang --output-on-failure -j $(JOBS)
 
 # Conversion throughput next to iconv and ICU, ours against main's kernels in alternating
-# rounds, then start-up to the first frame (offscreen, and on X11 under Xvfb). Pinned to one
-# CPU, so that every figure of a run comes from the same core.
+# rounds, then start-up to the first frame (offscreen, and on X11 under Xvfb, against an
+# empty window and against the same controls in plain Qt). Pinned to one CPU, so that every
+# figure of a run comes from the same core.
 bench:
 	@tools/install-deps.sh bench
 	cmake -S . -G Ninja -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DBINHEX_WERROR=ON \
@@ -50,6 +51,9 @@ bench:
 	QT_LOGGING_RULES='*.warning=false' xvfb-run -a -s '-screen 0 1280x1024x24' \
 	  taskset -c 0 $(BUILD)-bench/bench/startup_bench \
 	  $(BUILD)-bench/bench/startup_gb2unicode $(BUILD)-bench/bench/startup_empty 30 xcb
+	QT_LOGGING_RULES='*.warning=false' xvfb-run -a -s '-screen 0 1280x1024x24' \
+	  taskset -c 0 $(BUILD)-bench/bench/startup_bench \
+	  $(BUILD)-bench/bench/startup_gb2unicode $(BUILD)-bench/bench/startup_plain 30 xcb
 	bench/cli_bench.sh $(BUILD)-bench
 	$(BUILD)-bench/bench/hostile_bench
 	$(BUILD)-bench/bench/window_bench
