@@ -5,24 +5,7 @@
 # selection reaching PRIMARY. Usage: x11_window_test.sh GB2UNICODE
 set -euo pipefail
 program=$1
-work=$(mktemp -d)
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-xvfb=$!
-app=
-clip=
-trap 'kill $app $clip $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -n 1 "$work/display")"
-LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb "$program" > "$work/app.log" 2>&1 &
-app=$!
-window=
-for _ in $(seq 100); do
-  window=$(xwininfo -root -tree | awk '/"Quorel/ {print $1; exit}')
-  [ -n "$window" ] && break
-  sleep 0.05
-done
-[ -n "$window" ] || { echo "no window"; cat "$work/app.log"; exit 1; }
+source "$(dirname "$0")/x11_start.sh"
 # The icon comes with the window, not after its first frame.
 sizes=$(xprop -id "$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | sort -u | wc -l)
 if [ "$sizes" -lt 8 ]; then echo "FAIL: $sizes icon sizes on the new window"; exit 1; fi
@@ -57,11 +40,12 @@ click 100 42
 keys ctrl+a
 printf '<b>html</b>' | xclip -t text/html -selection clipboard &
 clip=$!
+extra=$clip
 sleep 0.3
 keys ctrl+v
 kill $clip 2>/dev/null || true
 wait $clip 2>/dev/null || true
-clip=
+extra=
 check "Ctrl+V with only HTML keeps the selected text" "$(upper_box)" "abc"
 
 click 64 76    # GB2UniCode
