@@ -272,21 +272,25 @@ class TestWindow : public QObject {
     // gives after the same keys with a character that needed no replacing.
     void undoTakesBackAReplacedCharacter_data() {
         QTest::addColumn<QString>("before");    // typed, then Left and End, which end a step
-        QTest::addColumn<QString>("replaced");  // typed or pasted; the code page changes it
+        QTest::addColumn<QString>("replaced");  // entered; the code page changes it
         QTest::addColumn<QString>("plain");     // the same length, kept as it is
-        QTest::addColumn<bool>("pasted");
+        QTest::addColumn<QString>("how");       // typed, pasted, or committed by an input method
         QTest::newRow("typed ñ") << "abc"
                                  << "ñ"
-                                 << "d" << false;
-        QTest::newRow("pasted é😀x")
-            << "abc" << QString::fromUcs4(U"é\U0001F600x") << "éabx" << true;
-        QTest::newRow("pasted 한 between") << "" << QStringLiteral("a한b") << "acb" << true;
+                                 << "d"
+                                 << "typed";
+        QTest::newRow("pasted é😀x") << "abc" << QString::fromUcs4(U"é\U0001F600x") << "éabx"
+                                    << "pasted";
+        QTest::newRow("pasted 한 between") << "" << QStringLiteral("a한b") << "acb"
+                                           << "pasted";
+        QTest::newRow("committed À€") << "ab" << QStringLiteral("À€") << "你好"
+                                      << "committed";
     }
     void undoTakesBackAReplacedCharacter() {
         QFETCH(QString, before);
         QFETCH(QString, replaced);
         QFETCH(QString, plain);
-        QFETCH(bool, pasted);
+        QFETCH(QString, how);
         ShowActive();
         qt::QtEdit* box = Widget(form->Edit1);
         box->setFocus();
@@ -295,9 +299,13 @@ class TestWindow : public QObject {
             QTest::keyClicks(box, before);
             QTest::keyClick(box, Qt::Key_Left);
             QTest::keyClick(box, Qt::Key_End);
-            if (pasted) {
+            if (how == "pasted") {
                 QApplication::clipboard()->setText(text);
                 QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+            } else if (how == "committed") {
+                QInputMethodEvent commit;
+                commit.setCommitString(text);
+                QApplication::sendEvent(box, &commit);
             } else {  // a key for each character, as a keyboard layout sends it
                 for (const QChar c : text) {
                     QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
