@@ -458,6 +458,28 @@ class TestWindow : public QObject {
         QApplication::setPalette(light);
     }
 
+    // A theme changed while the window is open recolours the form and the text that follows
+    // the form's colour.
+    void aThemeChangeRecolours() {
+        ShowActive();
+        const QPalette light = QApplication::palette();
+        QPalette dark = light;
+        dark.setColor(QPalette::Button, QColor(0x32, 0x32, 0x32));
+        dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+        QApplication::setPalette(dark);
+        QTRY_COMPARE(Widget(form.get())->palette().color(QPalette::Window),
+                     QColor(0x32, 0x32, 0x32));
+        QCOMPARE(Widget(form->Label1)->palette().color(QPalette::WindowText),
+                 QColor(0xee, 0xee, 0xee));
+        QCOMPARE(Widget(form->Button1)->palette().color(QPalette::ButtonText),
+                 QColor(0xee, 0xee, 0xee));
+        QApplication::setPalette(light);
+        QTRY_COMPARE(Widget(form.get())->palette().color(QPalette::Window),
+                     light.color(QPalette::Button));
+        QCOMPARE(Widget(form->Label1)->palette().color(QPalette::WindowText),
+                 light.color(QPalette::WindowText));
+    }
+
     void linkOpensTheMakersPage() {
         ShowActive();
         UrlCatcher catcher;

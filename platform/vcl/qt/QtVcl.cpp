@@ -623,12 +623,18 @@ void QtForm::showEvent(QShowEvent* event) {
 }
 
 // When the window becomes active and nothing in it has the focus, the first control in tab
-// order takes it.
+// order takes it. When the desktop's theme changes, the system colours are taken again: the
+// form's colour and the text colours of the controls that follow the form's font. A control
+// with a colour of its own takes the new theme when its colour is next set.
 bool QtForm::event(QEvent* event) {
     const bool handled = QWidget::event(event);
     if (event->type() == QEvent::WindowActivate && focusWidget() == nullptr) {
         if (TWinControl* first = form_.FirstInTabOrder())
             Widget(first)->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    if (event->type() == QEvent::ApplicationPaletteChange) {
+        form_.SetColor(form_.Color());
+        form_.SetFont(form_.Font());
     }
     return handled;
 }
