@@ -5,8 +5,8 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 CONFIGURE = cmake -S . -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBINHEX_WERROR=ON $(CMAKE_FLAGS)
 
-.PHONY: all deps build run test test-clang test-sanitize windows run-windows test-windows fuzz bench package \
-  regen-cp936 format clean
+.PHONY: all deps build run test test-clang test-sanitize test-thread windows run-windows \
+  test-windows fuzz bench package regen-cp936 format clean
 
 all: build
 
@@ -57,8 +57,8 @@ test-windows: windows
 # Conversion throughput next to iconv, ICU and the library as the commit BENCH_BASELINE has
 # it (built in a git worktree first), ours against that commit in alternating rounds, the
 # forced scalar path against the default, then start-up to the first frame (offscreen, and
-# on X11 under Xvfb). Pinned to one CPU, so that every figure of a run comes from the same
-# core.
+# on X11 under Xvfb, against an empty window and against the same controls in plain Qt).
+# Pinned to one CPU, so that every figure of a run comes from the same core.
 BENCH_BASELINE ?= 7b60873
 bench:
 	@tools/install-deps.sh bench
@@ -78,6 +78,9 @@ bench:
 	QT_LOGGING_RULES='*.warning=false' xvfb-run -a -s '-screen 0 1280x1024x24' \
 	  taskset -c 0 $(BUILD)-bench/bench/startup_bench \
 	  $(BUILD)-bench/bench/startup_gb2unicode $(BUILD)-bench/bench/startup_empty 30 xcb
+	QT_LOGGING_RULES='*.warning=false' xvfb-run -a -s '-screen 0 1280x1024x24' \
+	  taskset -c 0 $(BUILD)-bench/bench/startup_bench \
+	  $(BUILD)-bench/bench/startup_gb2unicode $(BUILD)-bench/bench/startup_plain 30 xcb
 	bench/cli_bench.sh $(BUILD)-bench
 	$(BUILD)-bench/bench/hostile_bench
 	$(BUILD)-bench/bench/window_bench
@@ -91,6 +94,15 @@ test-sanitize: deps
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(BUILD)-asan --output-on-failure -j $(JOBS)
+
+# Every test under ThreadSanitizer. Qt, glib and D-Bus are not built with it, so reports
+# that lie wholly in their frames are suppressed (tests/tsan.supp).
+test-thread: DEPS_GROUPS = test
+test-thread: deps
+	CXX=clang++ $(CONFIGURE) -B $(BUILD)-tsan -DBINHEX_SANITIZE=thread
+	cmake --build $(BUILD)-tsan -j $(JOBS)
+	TSAN_OPTIONS=suppressions=$(CURDIR)/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1 \
+	  ctest --test-dir $(BUILD)-tsan --output-on-failure -j $(JOBS)
 
 # Each libFuzzer target for FUZZ_SECONDS, from the committed seeds. New inputs go to the
 # build tree; a crash stops make and leaves its input in $(BUILD)-fuzz/.
@@ -124,4 +136,5 @@ format:
 	git ls-files '*.cpp' '*.h' | grep -v Cp936Table.cpp | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-clang $(BUILD)-bench $(BUILD)-asan $(BUILD)-fuzz $(BUILD)-windows
+	rm -rf $(BUILD) $(BUILD)-clang $(BUILD)-bench $(BUILD)-asan $(BUILD)-tsan $(BUILD)-fuzz \
+	  $(BUILD)-windows

@@ -1,6 +1,7 @@
-// Time from process start to the first frame shown, for the tool and for an empty Qt
-// window, each started the same way on the same platform. Usage:
-//   startup_bench TOOL EMPTY [RUNS] [PLATFORM]   (PLATFORM: offscreen by default, or xcb)
+// Time from process start to the first frame shown, for the tool and for a baseline (an
+// empty Qt window, or the same controls in plain Qt), each started the same way on the same
+// platform, in alternating launches. Usage:
+//   startup_bench TOOL BASELINE [RUNS] [PLATFORM]   (PLATFORM: offscreen by default, or xcb)
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -33,6 +34,15 @@ double RunOnce(const char* program) {
         .count();
 }
 
+// What a row calls a program: its file name without the benchmark's prefix, so that
+// startup_gb2unicode is "gb2unicode" and startup_empty "empty".
+std::string Label(const std::string& path) {
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    const std::string prefix = "startup_";
+    if (name.compare(0, prefix.size(), prefix) == 0) name.erase(0, prefix.size());
+    return name;
+}
+
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -42,7 +52,7 @@ double Median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: startup_bench TOOL EMPTY [RUNS] [PLATFORM]\n");
+        std::fprintf(stderr, "usage: startup_bench TOOL BASELINE [RUNS] [PLATFORM]\n");
         return 2;
     }
     const int runs = argc > 3 ? std::atoi(argv[3]) : 30;
@@ -56,9 +66,8 @@ int main(int argc, char** argv) {
         empty.push_back(RunOnce(argv[2]));
     }
     const double t = Median(tool), e = Median(empty);
-    std::printf(
-        "start-up to first frame (%s, median of %d): gb2unicode %.1f ms, empty Qt window "
-        "%.1f ms, ratio %.2f\n",
-        platform.c_str(), runs, t, e, t / e);
+    std::printf("start-up to first frame (%s, median of %d): %s %.1f ms, %s %.1f ms, ratio %.2f\n",
+                platform.c_str(), runs, Label(argv[1]).c_str(), t, Label(argv[2]).c_str(), e,
+                t / e);
     return 0;
 }

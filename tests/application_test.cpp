@@ -1,10 +1,11 @@
-// TApplication as a program runs it, from Initialize to Run: the window shows first, and
-// the program's icon, with every size of MAINICON, follows its first painted frame. The
+// TApplication as a program runs it, from Initialize to Run: the program's icon, with every
+// size of MAINICON, is there when the window's first frame is painted. The
 // application's title stays out of the frame's title, and Qt's own strings come in the
 // system's language where Qt has them.
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImage>
 #include <QLocale>
 #include <QSize>
 #include <QTimer>
@@ -61,11 +62,11 @@ int main(int argc, char** argv) {
     watch.iconBeforePaint = &iconBeforePaint;
     vcl::Widget(form)->installEventFilter(&watch);
 
-    // Polled rather than awaited on a signal: the test must end even if the icon never comes.
+    // Polled rather than awaited on a signal: the test must end even if no frame comes.
     QTimer poll;
     int waited = 0;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!QGuiApplication::windowIcon().isNull() || ++waited > 1000) form->Close();
+        if (painted || ++waited > 1000) form->Close();
     });
     poll.start(10);
     application.Run();
@@ -75,11 +76,17 @@ int main(int argc, char** argv) {
     if (vcl::Widget(form)->windowTitle() != QStringLiteral("Quorel Unicode转换工具")) {
         return Fail("the frame title is not the caption");
     }
-    if (iconBeforePaint) return Fail("the icon was set before the first frame");
+    if (!iconBeforePaint) return Fail("the icon came after the first frame");
     const QIcon icon = QGuiApplication::windowIcon();
-    if (icon.isNull()) return Fail("no icon after the first frame");
     for (int size : {MAINICON_SIZES}) {
         if (!icon.availableSizes().contains(QSize(size, size))) return Fail("a size is missing");
+        // The pixels the program carries are the PNG's, alpha and all.
+        const QImage png(QStringLiteral(MAINICON_DIR "/%1.png").arg(size));
+        const QImage shown = icon.pixmap(QSize(size, size)).toImage();
+        if (png.isNull() || shown.convertToFormat(QImage::Format_ARGB32_Premultiplied) !=
+                                png.convertToFormat(QImage::Format_ARGB32_Premultiplied)) {
+            return Fail("an image differs from its PNG");
+        }
     }
     std::puts("ok");
     return 0;

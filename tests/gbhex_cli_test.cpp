@@ -16,6 +16,7 @@
 #include "Io.h"
 #include "Locale.h"
 #include "Options.h"
+#include "Sanitizers.h"
 
 // Allocations above this size fail, for the tests that run out of memory. new and delete
 // are malloc and free here, which g++ cannot see when it inlines one side.
@@ -23,6 +24,8 @@
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #endif
 static std::atomic<std::size_t> gLargestAllocation{SIZE_MAX};
+
+#ifndef BINHEX_TSAN
 
 void* operator new(std::size_t size) {
     if (size > gLargestAllocation) throw std::bad_alloc();
@@ -35,6 +38,7 @@ void operator delete(void* p) noexcept {
 void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
+#endif
 
 namespace gbhex {
 namespace {
@@ -518,6 +522,9 @@ TEST(Run, ArgumentsAndInputInTheirOwnCodePages) {
 
 // No memory for the buffers: a message and status 2, never an exception out of Run.
 TEST(Run, OutOfMemoryIsAMessage) {
+#ifdef BINHEX_TSAN
+    GTEST_SKIP() << "ThreadSanitizer's runtime has its own operator new";
+#endif
     gLargestAllocation = 4096;
     const InProcess r = RunHere({"encode", "abc"});
     gLargestAllocation = SIZE_MAX;

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "Sanitizers.h"
+
 extern char** environ;
 
 namespace {
@@ -819,18 +821,10 @@ TEST(Gbhex, InATerminal) {
 
 // --- Memory --------------------------------------------------------------------------------
 
-#if defined(__SANITIZE_ADDRESS__)
-#define GBHEX_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define GBHEX_ASAN 1
-#endif
-#endif
-
 // A 16 MB line under a 40 MB address space: memory does not grow with the line.
 TEST(Gbhex, LongLinesInLittleMemory) {
-#ifdef GBHEX_ASAN
-    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+#if defined(BINHEX_ASAN) || defined(BINHEX_TSAN)
+    GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
 #endif
     constexpr unsigned kLimit = 40000;
     const std::string line(16 << 20, 'a');

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -267,6 +268,108 @@ class TestWindow : public QObject {
         QCOMPARE(form->Edit1->Text(), std::string("a\xA8\xA4\xC4\xE3\x80???b"));
     }
 
+    // A character the code page replaced is undone like any other: Ctrl+Z gives what it
+    // gives after the same keys with a character that needed no replacing.
+    void undoTakesBackAReplacedCharacter_data() {
+        QTest::addColumn<QString>("before");    // typed, then Left and End, which end a step
+        QTest::addColumn<QString>("replaced");  // entered; the code page changes it
+        QTest::addColumn<QString>("plain");     // the same length, kept as it is
+        QTest::addColumn<QString>("how");       // typed, pasted, or committed by an input method
+        QTest::newRow("typed ñ") << "abc"
+                                 << "ñ"
+                                 << "d"
+                                 << "typed";
+        QTest::newRow("pasted é😀x") << "abc" << QString::fromUcs4(U"é\U0001F600x") << "éabx"
+                                    << "pasted";
+        QTest::newRow("pasted 한 between") << "" << QStringLiteral("a한b") << "acb"
+                                           << "pasted";
+        QTest::newRow("committed À€") << "ab" << QStringLiteral("À€") << "你好"
+                                      << "committed";
+    }
+    void undoTakesBackAReplacedCharacter() {
+        QFETCH(QString, before);
+        QFETCH(QString, replaced);
+        QFETCH(QString, plain);
+        QFETCH(QString, how);
+        ShowActive();
+        qt::QtEdit* box = Widget(form->Edit1);
+        box->setFocus();
+        const auto enter = [&](const QString& text) {
+            box->setText(QString());
+            QTest::keyClicks(box, before);
+            QTest::keyClick(box, Qt::Key_Left);
+            QTest::keyClick(box, Qt::Key_End);
+            if (how == "pasted") {
+                QApplication::clipboard()->setText(text);
+                QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+            } else if (how == "committed") {
+                QInputMethodEvent commit;
+                commit.setCommitString(text);
+                QApplication::sendEvent(box, &commit);
+            } else {  // a key for each character, as a keyboard layout sends it
+                for (const QChar c : text) {
+                    QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+                    QApplication::sendEvent(box, &key);
+                }
+            }
+            return box->text();
+        };
+        const QString plainTyped = enter(plain);
+        QCOMPARE(plainTyped, before + plain);
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        const QString plainUndone = box->text();
+        QCOMPARE(plainUndone, before);
+
+        const QString shown = enter(replaced);
+        QVERIFY2(shown != before + replaced, "the code page was to change the text");
+        QVERIFY(box->isUndoAvailable());
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(box->text(), plainUndone);
+        QVERIFY(box->isRedoAvailable());
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(box->text(), shown);  // redone as it was shown, never the unheld text
+    }
+
+    // A paste without text leaves the box and its selection as they are, as the platform's
+    // edit box does; Qt's own would delete the selection.
+    void aPasteWithoutTextKeepsTheSelection_data() {
+        QTest::addColumn<QString>("clipboard");
+        QTest::newRow("no owner") << "none";
+        QTest::newRow("empty text") << "empty";
+        QTest::newRow("only HTML") << "html";
+        QTest::newRow("only an image") << "image";
+    }
+    void aPasteWithoutTextKeepsTheSelection() {
+        QFETCH(QString, clipboard);
+        ShowActive();
+        QClipboard* board = QApplication::clipboard();
+        board->clear();
+        if (clipboard == "empty") {
+            board->setText(QString());
+        } else if (clipboard == "html") {
+            auto* data = new QMimeData;
+            data->setHtml(QStringLiteral("<b>你好</b>"));
+            board->setMimeData(data);
+        } else if (clipboard == "image") {
+            auto* data = new QMimeData;
+            QImage image(4, 4, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            data->setImageData(image);
+            board->setMimeData(data);
+        }
+        QVERIFY(board->text().isEmpty());
+        qt::QtEdit* box = Widget(form->Edit1);
+        box->setFocus();
+        box->setText(QStringLiteral("xxYYzz"));
+        box->setSelection(2, 2);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_Insert, Qt::ShiftModifier);
+        form->Edit1->PasteFromClipboard();
+        QCOMPARE(box->text(), QStringLiteral("xxYYzz"));
+        QCOMPARE(box->selectedText(), QStringLiteral("YY"));
+        QVERIFY(!box->isUndoAvailable());
+    }
+
     void anchorsOnResize() {
         ShowActive();
         Widget(form.get())->resize(767, 180);
@@ -307,6 +410,74 @@ class TestWindow : public QObject {
         QCOMPARE(Widget(link)->palette().color(QPalette::WindowText), QColor(Qt::black));
         // The other controls keep the form's colour.
         QCOMPARE(form->Label1->Font().Color, clWindowText);
+    }
+
+    // On a dark theme the link rests in the theme's text colour and turns the theme's link
+    // colour, made readable on the window where it is too dark.
+    void linkColoursOnADarkTheme_data() {
+        QTest::addColumn<QColor>("link");
+        QTest::newRow("a light link colour") << QColor(0x8a, 0xb4, 0xf8);
+        QTest::newRow("the default blue") << QColor(Qt::blue);
+    }
+    void linkColoursOnADarkTheme() {
+        QFETCH(QColor, link);
+        const QPalette light = QApplication::palette();
+        QPalette dark = light;
+        dark.setColor(QPalette::Window, QColor(0x32, 0x32, 0x32));
+        dark.setColor(QPalette::Button, QColor(0x32, 0x32, 0x32));
+        dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+        dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+        dark.setColor(QPalette::Link, link);
+        QApplication::setPalette(dark);
+        form = std::make_unique<TfrmMain>();
+        ShowActive();
+        QWidget* label = Widget(form->Label3);
+        const QColor window = Widget(form.get())->palette().color(QPalette::Window);
+        QCOMPARE(window, QColor(0x32, 0x32, 0x32));
+        // WCAG's contrast ratio, for what "readable" means here.
+        const auto luminance = [](const QColor& c) {
+            const auto f = [](double v) {
+                return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * f(c.redF()) + 0.7152 * f(c.greenF()) + 0.0722 * f(c.blueF());
+        };
+        const auto contrast = [&](const QColor& a, const QColor& b) {
+            const double x = luminance(a) + 0.05, y = luminance(b) + 0.05;
+            return std::max(x, y) / std::min(x, y);
+        };
+        QTest::mouseMove(label, QPoint(5, 5));
+        QTRY_COMPARE(form->Label3->Font().Color, clBlue);
+        const QColor over = label->palette().color(QPalette::WindowText);
+        QVERIFY2(contrast(over, window) >= 4.5, qPrintable(over.name()));
+        QVERIFY2(over.blue() > over.red(), "the link colour is still a blue");
+        if (contrast(link, window) >= 4.5) QCOMPARE(over, link);
+        QTest::mouseMove(Widget(form.get()), QPoint(100, 10));
+        QTRY_COMPARE(form->Label3->Font().Color, clBlack);
+        QCOMPARE(label->palette().color(QPalette::WindowText), QColor(0xee, 0xee, 0xee));
+        form.reset();
+        QApplication::setPalette(light);
+    }
+
+    // A theme changed while the window is open recolours the form and the text that follows
+    // the form's colour.
+    void aThemeChangeRecolours() {
+        ShowActive();
+        const QPalette light = QApplication::palette();
+        QPalette dark = light;
+        dark.setColor(QPalette::Button, QColor(0x32, 0x32, 0x32));
+        dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+        QApplication::setPalette(dark);
+        QTRY_COMPARE(Widget(form.get())->palette().color(QPalette::Window),
+                     QColor(0x32, 0x32, 0x32));
+        QCOMPARE(Widget(form->Label1)->palette().color(QPalette::WindowText),
+                 QColor(0xee, 0xee, 0xee));
+        QCOMPARE(Widget(form->Button1)->palette().color(QPalette::ButtonText),
+                 QColor(0xee, 0xee, 0xee));
+        QApplication::setPalette(light);
+        QTRY_COMPARE(Widget(form.get())->palette().color(QPalette::Window),
+                     light.color(QPalette::Button));
+        QCOMPARE(Widget(form->Label1)->palette().color(QPalette::WindowText),
+                 light.color(QPalette::WindowText));
     }
 
     void linkOpensTheMakersPage() {
@@ -498,6 +669,12 @@ class TestWindow : public QObject {
                  QAccessible::EditableText);
         QCOMPARE(QAccessible::queryAccessibleInterface(Widget(form->Button1))->role(),
                  QAccessible::Button);
+        // The window is a frame, named by its caption, with the controls as its children.
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(Widget(form.get()));
+        QCOMPARE(window->role(), QAccessible::Window);
+        QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Quorel Unicode转换工具"));
+        QCOMPARE(window->childCount(), 8);
+        QCOMPARE(window->rect().size(), QSize(567, 180));
         QCOMPARE(form->Label1->FocusControl(), static_cast<TWinControl*>(form->Edit1));
         QCOMPARE(form->Label2->FocusControl(), static_cast<TWinControl*>(form->Edit2));
         QCOMPARE(Widget(form->Label1)->buddy(), Widget(form->Edit1));

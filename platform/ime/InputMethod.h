@@ -28,6 +28,10 @@ class Backend {
     // while not known.
     virtual std::u16string StartupInputMethod() const = 0;
     virtual void Activate(const std::u16string& uniqueName) = 0;
+    // An edit box has just gained the focus, so the program's input context exists: what
+    // only that context knows, such as the input method it started with, can be asked now.
+    // Called before the rules look at the start-up input method.
+    virtual void InputContextReady() {}
 };
 
 // Lists nothing: used where no framework answers.

@@ -46,6 +46,10 @@ UnicodeString FirstLine(const UnicodeString& text) {
     return text.substr(0, text.find_first_of(u"\r\n"));
 }
 
+UnicodeString HeldText(const UnicodeString& text) {
+    return FromNarrow(ToNarrow(text));
+}
+
 // --- TControl -------------------------------------------------------------------------
 
 TControl::TControl(TForm* owner) : owner_(owner) {
@@ -154,7 +158,10 @@ bool TEdit::Takes(std::ptrdiff_t length, bool pasted) {
 
 bool TEdit::PasteText(const UnicodeString& text) {
     if (PeerReadOnly()) return false;
-    const UnicodeString line = FirstLine(text);
+    // No text at all (an empty clipboard, or one with only HTML or an image) is no paste: the
+    // selection stays. A text whose first line is empty replaces the selection with nothing.
+    if (text.empty()) return true;
+    const UnicodeString line = HeldText(FirstLine(text));
     if (line.empty() && PeerSelectionLength() == 0) return true;
     const auto length = static_cast<std::ptrdiff_t>(PeerText().size()) - PeerSelectionLength() +
                         static_cast<std::ptrdiff_t>(line.size());
@@ -166,7 +173,7 @@ bool TEdit::PasteText(const UnicodeString& text) {
 // Each unit becomes one unit again, so the cursor stays where it was.
 void TEdit::KeepToCodePage() {
     const UnicodeString typed = PeerText();
-    const UnicodeString held = FromNarrow(ToNarrow(typed));
+    const UnicodeString held = HeldText(typed);
     if (held == typed || held.size() != typed.size()) return;
     PeerSetTextKeepingCursor(held);
 }

@@ -80,6 +80,10 @@ inline constexpr std::ptrdiff_t kSteadyCursorLength = 2'000;
 // The text up to its first line break, CR or LF: what a single-line box takes of a paste.
 UnicodeString FirstLine(const UnicodeString& text);
 
+// What an edit box holds of a text, as the platform's ANSI box holds it: each character
+// without a counterpart in the active ANSI code page turned into its look-alike or '?'.
+UnicodeString HeldText(const UnicodeString& text);
+
 // The kind of a message box, and what closed it.
 enum TMsgDlgType { mtWarning, mtInformation };
 enum TModalResult { mrNone = 0, mrOk = 1 };

@@ -39,34 +39,71 @@ std::vector<InputMethod> ReadInputMethods(const QDBusMessage& reply) {
 struct Fcitx5Backend::State {
     QDBusConnection bus;
     std::vector<InputMethod> installed;
-    QString startup;
+    QString groupFirst;  // the current group's first input method
+    QString current;     // what the program's input context answered at its first focus
+    bool currentAsked = false;
     int pending = 0;
+
+    // Sends a call and hands its reply to `keep` when it comes. The watcher holds the
+    // state, so an answer that comes after the backend is gone lands harmlessly.
+    template <class Keep>
+    static void Ask(const std::shared_ptr<State>& state, const QString& method,
+                    const QVariantList& arguments, Keep keep) {
+        QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
+        call.setArguments(arguments);
+        auto* watcher = new QDBusPendingCallWatcher(state->bus.asyncCall(call));
+        ++state->pending;
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [state, keep, watcher] {
+            const QDBusMessage reply = watcher->reply();
+            --state->pending;
+            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+                keep(state, reply);
+            watcher->deleteLater();
+        });
+    }
 };
 
+namespace {
+
+// InputMethodGroupInfo answers (sa(ss)): the group's layout, then each input method's unique
+// name with its layout.
+QString FirstOfGroup(const QDBusMessage& reply) {
+    if (reply.arguments().size() < 2) return {};
+    const QVariant items = reply.arguments().at(1);
+    if (!items.canConvert<QDBusArgument>()) return {};
+    const QDBusArgument arg = items.value<QDBusArgument>();
+    if (arg.currentSignature() != QLatin1String("a(ss)")) return {};
+    QString first;
+    arg.beginArray();
+    while (!arg.atEnd()) {
+        QString name, layout;
+        arg.beginStructure();
+        arg >> name >> layout;
+        arg.endStructure();
+        if (first.isEmpty()) first = name;
+    }
+    arg.endArray();
+    return first;
+}
+
+}  // namespace
+
 Fcitx5Backend::Fcitx5Backend(const QDBusConnection& bus)
-    : state_(std::make_shared<State>(State{bus, {}, {}, 0})) {
+    : state_(std::make_shared<State>(State{bus, {}, {}, {}, false, 0})) {
     if (!bus.isConnected()) return;
-    // The watchers hold the state, so an answer that comes after the backend is gone
-    // lands harmlessly.
-    auto ask = [this](const QString& method, auto keep) {
-        const QDBusMessage call =
-            QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
-        auto* watcher = new QDBusPendingCallWatcher(state_->bus.asyncCall(call));
-        ++state_->pending;
-        QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
-                         [state = state_, keep, watcher] {
-                             keep(*state, watcher->reply());
-                             --state->pending;
-                             watcher->deleteLater();
-                         });
-    };
-    ask(QStringLiteral("AvailableInputMethods"),
-        [](State& s, const QDBusMessage& reply) { s.installed = ReadInputMethods(reply); });
-    ask(QStringLiteral("CurrentInputMethod"), [](State& s, const QDBusMessage& reply) {
-        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-            s.startup = reply.arguments().constFirst().toString();
-        }
-    });
+    using StatePtr = std::shared_ptr<State>;
+    State::Ask(state_, QStringLiteral("AvailableInputMethods"), {},
+               [](const StatePtr& s, const QDBusMessage& reply) {
+                   s->installed = ReadInputMethods(reply);
+               });
+    State::Ask(state_, QStringLiteral("CurrentInputMethodGroup"), {},
+               [](const StatePtr& s, const QDBusMessage& reply) {
+                   const QString group = reply.arguments().constFirst().toString();
+                   State::Ask(s, QStringLiteral("InputMethodGroupInfo"), {group},
+                              [](const StatePtr& t, const QDBusMessage& info) {
+                                  t->groupFirst = FirstOfGroup(info);
+                              });
+               });
 }
 
 Fcitx5Backend::~Fcitx5Backend() = default;
@@ -76,11 +113,25 @@ std::vector<InputMethod> Fcitx5Backend::InstalledInputMethods() const {
 }
 
 std::u16string Fcitx5Backend::StartupInputMethod() const {
-    return state_->startup.toStdU16String();
+    const QString& startup = state_->current.isEmpty() ? state_->groupFirst : state_->current;
+    return startup.toStdU16String();
 }
 
 bool Fcitx5Backend::Ready() const {
     return state_->pending == 0;
+}
+
+// Asked again at each focus while the answer is empty: there was no input context yet.
+// Sent ahead of the switch that follows, on the same connection, so that fcitx5 answers
+// before it switches.
+void Fcitx5Backend::InputContextReady() {
+    if (!state_->bus.isConnected() || state_->currentAsked) return;
+    state_->currentAsked = true;
+    State::Ask(state_, QStringLiteral("CurrentInputMethod"), {},
+               [](const std::shared_ptr<State>& s, const QDBusMessage& reply) {
+                   s->current = reply.arguments().constFirst().toString();
+                   s->currentAsked = !s->current.isEmpty();
+               });
 }
 
 void Fcitx5Backend::Activate(const std::u16string& uniqueName) {

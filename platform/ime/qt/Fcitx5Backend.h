@@ -12,8 +12,12 @@
 
 namespace platform::ime {
 
-// The construction sends its questions without waiting; the answers are kept as they
-// arrive.
+// Questions are sent without waiting; the answers are kept as they arrive. The
+// construction asks for the installed input methods and for the current group's first one,
+// which is what a new input context starts with. fcitx5 answers which input method is
+// current only for an input context that exists, so that is asked when an edit box first
+// has the focus, ahead of any switch; until it is answered, or where it is answered empty,
+// the group's first one stands for the start-up input method.
 class Fcitx5Backend : public Backend {
   public:
     explicit Fcitx5Backend(const QDBusConnection& bus = QDBusConnection::sessionBus());
@@ -22,8 +26,9 @@ class Fcitx5Backend : public Backend {
     std::vector<InputMethod> InstalledInputMethods() const override;
     std::u16string StartupInputMethod() const override;
     void Activate(const std::u16string& uniqueName) override;
+    void InputContextReady() override;
 
-    // True once both answers (or their errors) are in.
+    // True once every answer asked for (or its error) is in.
     bool Ready() const;
 
   private:

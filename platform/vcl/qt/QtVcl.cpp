@@ -1,5 +1,7 @@
 #include "QtVcl.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -9,7 +11,9 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QHash>
 #include <QIcon>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -18,6 +22,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QPixmap>
+#include <QResource>
 #include <QScreen>
 #include <QStringList>
 #include <QStyleHints>
@@ -26,6 +32,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -51,6 +58,41 @@ QColor ToQColor(TColor color) {
 
 namespace {
 
+// WCAG's relative luminance and contrast ratio, 1 to 21.
+double Luminance(const QColor& c) {
+    const auto channel = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+double Contrast(const QColor& a, const QColor& b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A dark theme writes light text on a dark window.
+bool DarkTheme(const QPalette& palette) {
+    return Luminance(palette.color(QPalette::Window)) <
+           Luminance(palette.color(QPalette::WindowText));
+}
+
+// Black and blue as text colours, where the theme is dark: black is the theme's text colour
+// and blue its link colour, lightened where it would be hard to read on the window. On a
+// light theme they are the literal colours.
+QColor ToQTextColor(TColor color) {
+    const QPalette palette = QGuiApplication::palette();
+    if (IsSystemColor(color) || !DarkTheme(palette)) return ToQColor(color);
+    if (color == clBlack) return palette.color(QPalette::WindowText);
+    if (color != clBlue) return ToQColor(color);
+    const QColor window = palette.color(QPalette::Window);
+    QColor link = palette.color(QPalette::Link);
+    for (int step = 0; step < 10 && Contrast(link, window) < 4.5; ++step)
+        link = QColor::fromRgbF(link.redF() + (1 - link.redF()) / 4,
+                                link.greenF() + (1 - link.greenF()) / 4,
+                                link.blueF() + (1 - link.blueF()) / 4);
+    return link;
+}
+
 // Song-style fonts that stand in for SimSun where it is not installed.
 void RegisterFontSubstitutes() {
     static const bool done = [] {
@@ -66,13 +108,28 @@ void RegisterFontSubstitutes() {
 
 // The name, or else the first of its substitutes, that is installed. Asked for a family
 // that is not installed, Qt has fontconfig sort every installed font for stand-ins, on each
-// new size or style of the font; a family found directly needs no search.
+// new size or style of the font; a family found directly needs no search. The answer is
+// looked up once a name in Qt's list of families: QFontDatabase::hasFamily has fontconfig
+// match every name that is not in it, which for 宋体 and SimSun on each control took about
+// 2 ms of the start-up.
 QString InstalledFamily(const QString& name) {
-    if (QFontDatabase::hasFamily(name)) return name;
-    for (const QString& substitute : QFont::substitutes(name)) {
-        if (QFontDatabase::hasFamily(substitute)) return substitute;
+    static QHash<QString, QString> installed;
+    if (const auto found = installed.constFind(name); found != installed.constEnd()) return *found;
+    const QStringList families = QFontDatabase::families();
+    const auto has = [&](const QString& family) {
+        return families.contains(family, Qt::CaseInsensitive);
+    };
+    QString family = name;
+    if (!has(name)) {
+        for (const QString& substitute : QFont::substitutes(name)) {
+            if (has(substitute)) {
+                family = substitute;
+                break;
+            }
+        }
     }
-    return name;
+    installed.insert(name, family);
+    return family;
 }
 
 }  // namespace
@@ -125,9 +182,10 @@ namespace {
 // A font colour in the roles that text is drawn in; child widgets inherit it.
 void SetTextColor(QWidget& widget, TColor color) {
     QPalette palette = widget.palette();
-    palette.setColor(QPalette::WindowText, ToQColor(color));
-    palette.setColor(QPalette::ButtonText, ToQColor(color));
-    palette.setColor(QPalette::Text, ToQColor(color));
+    const QColor text = ToQTextColor(color);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::Text, text);
     widget.setPalette(palette);
 }
 
@@ -220,19 +278,45 @@ void TEdit::PeerReplaceSelection(const UnicodeString& text) {
     Widget(this)->insert(ToQString(text));  // raises textEdited, like a keystroke
 }
 
+// Only the span from the first to the last changed unit is replaced, as typing over a
+// selection would replace it: setText would clear the box's undo history.
 void TEdit::PeerSetTextKeepingCursor(const UnicodeString& text) {
     qt::QtEdit* box = Widget(this);
-    const int cursor = box->cursorPosition();
-    box->setText(ToQString(text));
-    box->setCursorPosition(cursor);
+    const QString now = box->text();
+    const QString wanted = ToQString(text);
+    const qsizetype shorter = std::min(now.size(), wanted.size());
+    qsizetype head = 0;
+    while (head < shorter && now[head] == wanted[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shorter - head && now[now.size() - 1 - tail] == wanted[wanted.size() - 1 - tail])
+        ++tail;
+    if (head == now.size() && head == wanted.size()) return;
+    const qsizetype grown = wanted.size() - now.size();
+    qsizetype cursor = box->cursorPosition();
+    if (cursor >= now.size() - tail) {
+        cursor += grown;
+    } else if (cursor > head) {
+        cursor = wanted.size() - tail;
+    }
+    box->setSelection(static_cast<int>(head), static_cast<int>(now.size() - tail - head));
+    box->insert(wanted.mid(head, wanted.size() - tail - head));
+    box->setCursorPosition(static_cast<int>(cursor));
 }
 
 bool TEdit::PeerReadOnly() const {
     return Widget(this)->isReadOnly();
 }
 
+// As a user's selection does, it also becomes X11's primary selection.
 void TEdit::SelectAll() {
-    Widget(this)->selectAll();
+    qt::QtEdit* box = Widget(this);
+    box->selectAll();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard->supportsSelection() && box->hasSelectedText() &&
+        box->echoMode() == QLineEdit::Normal) {
+        clipboard->setText(box->selectedText(), QClipboard::Selection);
+    }
 }
 
 void TEdit::CopyToClipboard() {
@@ -264,13 +348,45 @@ void QtEdit::PasteFromClipboard(QClipboard::Mode mode) {
     control_.PasteText(QGuiApplication::clipboard()->text(mode).toStdU16String());
 }
 
+namespace {
+
+// The text as the box will hold it; empty when it holds it as it is.
+QString Replaced(const QString& text) {
+    if (text.isEmpty()) return {};
+    const QString held = ToQString(HeldText(text.toStdU16String()));
+    return held == text ? QString() : held;
+}
+
+}  // namespace
+
+// What is typed goes in as the box holds it, so that the line edit's own editing records it
+// and Ctrl+Z takes it back as one step with what was typed before it.
 void QtEdit::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Paste)) {
         PasteFromClipboard();
         event->accept();
         return;
     }
+    if (const QString held = Replaced(event->text()); !held.isEmpty()) {
+        QKeyEvent replaced(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
+                           event->nativeVirtualKey(), event->nativeModifiers(), held,
+                           event->isAutoRepeat(), static_cast<quint16>(event->count()));
+        QLineEdit::keyPressEvent(&replaced);
+        event->setAccepted(replaced.isAccepted());
+        return;
+    }
     QLineEdit::keyPressEvent(event);
+}
+
+void QtEdit::inputMethodEvent(QInputMethodEvent* event) {
+    if (const QString held = Replaced(event->commitString()); !held.isEmpty()) {
+        QInputMethodEvent replaced(event->preeditString(), event->attributes());
+        replaced.setCommitString(held, event->replacementStart(), event->replacementLength());
+        QLineEdit::inputMethodEvent(&replaced);
+        event->setAccepted(replaced.isAccepted());
+        return;
+    }
+    QLineEdit::inputMethodEvent(event);
 }
 
 QAction* QtEdit::PasteAction(const QMenu& menu) {
@@ -314,7 +430,7 @@ void QtEdit::dropEvent(QDropEvent* event) {
         QLineEdit::dropEvent(event);
         return;
     }
-    const QString line = ToQString(FirstLine(dropped->text().toStdU16String()));
+    const QString line = ToQString(HeldText(FirstLine(dropped->text().toStdU16String())));
     const bool moved = event->source() == this && event->dropAction() == Qt::MoveAction;
     if (!control_.Takes(moved ? this->text().size() : this->text().size() + line.size(), true)) {
         event->ignore();
@@ -486,7 +602,21 @@ void TForm::Close() {
 
 namespace qt {
 
+namespace {
+
+// A form is a frame to assistive technology, as the platform's top-level windows are; Qt
+// would report a plain top-level widget as a filler.
+QAccessibleInterface* FormAccessible(const QString& /*className*/, QObject* object) {
+    if (auto* form = dynamic_cast<QtForm*>(object))
+        return new QAccessibleWidget(form, QAccessible::Window);
+    return nullptr;
+}
+
+}  // namespace
+
 QtForm::QtForm(TForm& form) : QWidget(nullptr), form_(form) {
+    static const bool accessible = (QAccessible::installFactory(FormAccessible), true);
+    (void)accessible;
     setAttribute(Qt::WA_DeleteOnClose, false);
 }
 
@@ -509,12 +639,18 @@ void QtForm::showEvent(QShowEvent* event) {
 }
 
 // When the window becomes active and nothing in it has the focus, the first control in tab
-// order takes it.
+// order takes it. When the desktop's theme changes, the system colours are taken again: the
+// form's colour and the text colours of the controls that follow the form's font. A control
+// with a colour of its own takes the new theme when its colour is next set.
 bool QtForm::event(QEvent* event) {
     const bool handled = QWidget::event(event);
     if (event->type() == QEvent::WindowActivate && focusWidget() == nullptr) {
         if (TWinControl* first = form_.FirstInTabOrder())
             Widget(first)->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    if (event->type() == QEvent::ApplicationPaletteChange) {
+        form_.SetColor(form_.Color());
+        form_.SetFont(form_.Font());
     }
     return handled;
 }
@@ -525,13 +661,24 @@ bool QtForm::event(QEvent* event) {
 
 namespace {
 
-// MAINICON is one image a size, compiled into the program. Decoding them all takes a few
-// milliseconds, and on X11 the window carries every size from its creation.
+// MAINICON is one image a size, compiled into the program. It is set before the window
+// exists: X11 takes every size with the window's creation, and the title bar that Qt draws
+// itself on Wayland shows no icon until its next repaint when it comes later.
+// Each size is its pixels as they are in memory (tools/icon_pixels), which the images use
+// in place.
 void SetApplicationIcon() {
     QIcon icon;
     const QDir images(QStringLiteral(":/MAINICON"));
-    for (const QString& file : images.entryList(QDir::Files))
-        icon.addFile(images.filePath(file));
+    for (const QString& file : images.entryList(QDir::Files)) {
+        const QResource pixels(images.filePath(file));
+        const int size = static_cast<int>(std::sqrt(static_cast<double>(pixels.size() / 4)));
+        if (pixels.compressionAlgorithm() != QResource::NoCompression || size == 0 ||
+            pixels.size() != qint64{size} * size * 4) {
+            continue;
+        }
+        icon.addPixmap(QPixmap::fromImage(
+            QImage(pixels.data(), size, size, QImage::Format_ARGB32_Premultiplied)));
+    }
     if (!icon.isNull()) QGuiApplication::setWindowIcon(icon);
 }
 
@@ -605,15 +752,13 @@ TModalResult TApplication::MessageDlg(const UnicodeString& text, const UnicodeSt
     return mrOk;
 }
 
-// The program gets its icon once the form's first frame is painted.
 int TApplication::Run() {
     if (peer_->app == nullptr || MainForm() == nullptr) return 0;
     QWidget* main = Widget(MainForm());
-    // The icon and the input-method framework come once the window's first frame is
-    // painted, so that the window shows without waiting on them (the icon reaches the
-    // taskbar a few milliseconds later; D-Bus may take longer).
+    SetApplicationIcon();
+    // The input-method framework comes once the window's first frame is painted, so that
+    // the window shows without waiting on D-Bus.
     auto* firstPaint = new FirstPaint(main, [peer = peer_.get()] {
-        SetApplicationIcon();
         if (peer->inputMethods != nullptr) return;
         peer->inputMethods = platform::ime::Switcher::ForSystem().release();
         platform::ime::SetCurrent(peer->inputMethods);
