@@ -20,8 +20,6 @@ add_custom_command(OUTPUT debian/changelog.gz
 add_custom_target(package_changelog ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz)
 install(FILES cmake/debian/copyright ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz
   DESTINATION ${BINHEX_DOC_DIR} COMPONENT runtime)
-install(FILES cmake/debian/lintian-overrides RENAME gb2unicode
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT runtime)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME gb2unicode)

@@ -26,7 +26,6 @@ for path in ./usr/bin/gb2unicode ./usr/bin/gbhex ./usr/share/applications/$app.d
     ./usr/share/icons/hicolor/48x48/apps/$app.png ./usr/share/doc/gb2unicode/copyright \
     ./usr/share/doc/gb2unicode/changelog.gz ./usr/share/man/man1/gb2unicode.1.gz \
     ./usr/share/man/man1/gbhex.1.gz ./usr/share/bash-completion/completions/gbhex \
-    ./usr/share/lintian/overrides/gb2unicode \
     ./usr/share/zsh/vendor-completions/_gbhex; do
   grep -qx "$path" "$work/contents" || { echo "missing $path"; exit 1; }
 done
