@@ -340,7 +340,7 @@ class Session {
                 Check(Finish(coder), place);
                 out_.Put("\n");
                 out_.FlushIfAtLeast(kChunk);
-                Restart(coder);
+                NewLine();
                 ++line;
                 inLine = end + 1 < chunk.size();
                 chunk.remove_prefix(end + 1);
@@ -452,8 +452,12 @@ class Session {
     // A new input for the coder, and a new line of output: offsets from 0 again.
     template <class C>
     void Restart(C& coder) {
-        if (formatter_) formatter_->StartLine();
         coder.Reset();
+        NewLine();
+    }
+    // The same after a Finish that succeeded, which leaves the coder as Reset does.
+    void NewLine() {
+        if (formatter_) formatter_->StartLine();
         fed_ = 0;
         tail_.clear();
         tailStart_ = 0;
