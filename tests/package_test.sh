@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the .deb with CPack and checks its fields, its contents, lintian's verdict, and that
 # the fonts it names draw every character of code page 936.
-# Usage: package_test.sh BUILD_DIR FONT_COVERAGE
+# Usage: package_test.sh BUILD_DIR FONT_COVERAGE [COMPILER_ID]
 set -euo pipefail
-build=$1 font_coverage=$2
+build=$1 font_coverage=$2 compiler=${3:-GNU}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 (cd "$build" && cpack -G DEB -B "$work" > /dev/null)
@@ -50,11 +50,13 @@ fi
 
 # Debian's hardening, binary by binary: PIE, stack protector, FORTIFY, full RELRO, BIND_NOW.
 # Control-flow protection is compiled in (ENDBR64 at every indirect branch target), but no
-# binary linked on Debian 12 is marked for it, since glibc's start files are not; and the
-# window calls no function that FORTIFY can check, for want of a buffer of a size known when
-# compiling.
+# binary linked on Debian 12 is marked for it, since glibc's start files are not. Which calls
+# become FORTIFY's checked ones is the compiler's choice: the .deb is built with GCC, as
+# Debian's packages are, and only a GCC build is held to it (clang 14 checks none of ours).
+fortify=()
+[ "$compiler" = GNU ] || fortify=(--nofortify)
 dpkg-deb -x "$deb" "$work/root"
-hardening-check --nocfprotection "$work/root/usr/bin/gbhex"
+hardening-check --nocfprotection "${fortify[@]}" "$work/root/usr/bin/gbhex"
 hardening-check --nocfprotection --nofortify "$work/root/usr/bin/gb2unicode"
 for program in gbhex gb2unicode; do
   [ "$(objdump -d "$work/root/usr/bin/$program" | grep -c endbr64)" -gt 10 ] \
@@ -67,7 +69,9 @@ cat "$work/lintian"
 if grep -q '^[EW]:' "$work/lintian"; then
   echo "lintian reports errors or warnings"; exit 1
 fi
-if grep -q '^I: .* hardening-' "$work/lintian"; then
+tags=$(grep '^I: .* hardening-' "$work/lintian" || true)
+[ "$compiler" = GNU ] || tags=$(grep -v 'hardening-no-fortify-functions' <<< "$tags" || true)
+if [ -n "$tags" ]; then
   echo "lintian reports binaries built without hardening"; exit 1
 fi
 echo "package: $(basename "$deb"), Depends: $depends, Recommends: $recommends"
