@@ -680,6 +680,39 @@ class TestWindow : public QObject {
         QCOMPARE(Widget(form->Label1)->buddy(), Widget(form->Edit1));
     }
 
+    // Assistive technology reads positions in the screen's device pixels: at 2x (the
+    // window_tests_2x run) each control's extents are twice its geometry, and a point in
+    // device pixels finds the control under it.
+    void accessibleExtentsInDevicePixels() {
+        ShowActive();
+        QWidget* window = Widget(form.get());
+        const qreal ratio = window->devicePixelRatioF();
+        if (qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String("2")) QCOMPARE(ratio, 2.0);
+        const auto device = [ratio](const QWidget* w) {
+            const QPoint at = w->mapToGlobal(QPoint(0, 0));
+            return QRect(qRound(at.x() * ratio), qRound(at.y() * ratio), qRound(w->width() * ratio),
+                         qRound(w->height() * ratio));
+        };
+        QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(window);
+        QCOMPARE(frame->rect(), device(window));
+        for (const Geometry& g : kDesigned) {
+            QWidget* control = Widget(Control(g.name));
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(control);
+            QCOMPARE(a->rect(), device(control));
+            QCOMPARE(a->parent()->object(), static_cast<QObject*>(window));
+            const QPoint inside = device(control).center();
+            QAccessibleInterface* found = frame->childAt(inside.x(), inside.y());
+            QVERIFY2(found != nullptr && found->object() == control, g.name);
+        }
+        // What Qt's own interfaces do still works through them: a button's press, a box's text.
+        QAccessibleInterface* button = QAccessible::queryAccessibleInterface(Widget(form->Button1));
+        Widget(form->Edit1)->setText(QStringLiteral("A"));
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QAccessibleInterface* lower = QAccessible::queryAccessibleInterface(Widget(form->Edit2));
+        QTRY_COMPARE(lower->textInterface()->text(0, lower->textInterface()->characterCount()),
+                     QStringLiteral("0041"));  // the press is an animated click
+    }
+
     // A paste or a result beyond the longest text is refused with a message that gives both
     // lengths and names gbhex; the boxes keep what they held. One just at the limit is taken.
     void aTextPastTheLimitIsRefused() {

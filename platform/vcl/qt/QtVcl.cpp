@@ -604,18 +604,85 @@ namespace qt {
 
 namespace {
 
-// A form is a frame to assistive technology, as the platform's top-level windows are; Qt
+// The form and its controls as assistive technology sees them: Qt's own interface for each,
+// with positions in the screen's device pixels, which AT-SPI takes and Qt 6.4's bridge
+// reports unscaled; and the form a frame, as the platform's top-level windows are, where Qt
 // would report a plain top-level widget as a filler.
-QAccessibleInterface* FormAccessible(const QString& /*className*/, QObject* object) {
-    if (auto* form = dynamic_cast<QtForm*>(object))
-        return new QAccessibleWidget(form, QAccessible::Window);
-    return nullptr;
+class ScaledAccessible : public QAccessibleInterface {
+  public:
+    // `inner` is in Qt's cache, which deletes it when the wrapper goes.
+    explicit ScaledAccessible(QAccessibleInterface* inner)
+        : inner_(inner), innerId_(QAccessible::uniqueId(inner)) {}
+    ~ScaledAccessible() override { QAccessible::deleteAccessibleInterface(innerId_); }
+    ScaledAccessible(const ScaledAccessible&) = delete;
+    ScaledAccessible& operator=(const ScaledAccessible&) = delete;
+
+    bool isValid() const override { return inner_->isValid(); }
+    QObject* object() const override { return inner_->object(); }
+    QWindow* window() const override { return inner_->window(); }
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(
+        QAccessible::Relation match) const override {
+        return inner_->relations(match);
+    }
+    QAccessibleInterface* focusChild() const override { return inner_->focusChild(); }
+    // Qt's widgets find the child by their children's rect(), which is in device pixels too.
+    QAccessibleInterface* childAt(int x, int y) const override { return inner_->childAt(x, y); }
+    QAccessibleInterface* parent() const override { return inner_->parent(); }
+    QAccessibleInterface* child(int index) const override { return inner_->child(index); }
+    int childCount() const override { return inner_->childCount(); }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return inner_->indexOfChild(child);
+    }
+    QString text(QAccessible::Text t) const override { return inner_->text(t); }
+    void setText(QAccessible::Text t, const QString& text) override { inner_->setText(t, text); }
+    QRect rect() const override {
+        const QRect r = inner_->rect();
+        const qreal ratio = Ratio();
+        return QRect(qRound(r.x() * ratio), qRound(r.y() * ratio), qRound(r.width() * ratio),
+                     qRound(r.height() * ratio));
+    }
+    QAccessible::Role role() const override { return inner_->role(); }
+    QAccessible::State state() const override { return inner_->state(); }
+    QColor foregroundColor() const override { return inner_->foregroundColor(); }
+    QColor backgroundColor() const override { return inner_->backgroundColor(); }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return inner_->interface_cast(type);
+    }
+
+  private:
+    qreal Ratio() const {
+        const auto* widget = qobject_cast<const QWidget*>(inner_->object());
+        return widget != nullptr ? widget->devicePixelRatioF() : 1.0;
+    }
+
+    QAccessibleInterface* inner_;
+    QAccessible::Id innerId_;
+};
+
+bool gMakingQtsOwn = false;
+
+// Qt's own interface is made as Qt would make it, and goes into Qt's cache under an id of
+// its own; the wrapper then takes the object's place in the cache. (A debug build of Qt
+// asserts that an object is cached once; Debian's is a release build.)
+QAccessibleInterface* ScaledAccessibleFactory(const QString& /*className*/, QObject* object) {
+    if (gMakingQtsOwn) return nullptr;
+    QAccessibleInterface* own = nullptr;
+    if (auto* form = dynamic_cast<QtForm*>(object)) {
+        own = new QAccessibleWidget(form, QAccessible::Window);
+        QAccessible::registerAccessibleInterface(own);
+    } else if (auto* widget = qobject_cast<QWidget*>(object);
+               widget != nullptr && dynamic_cast<QtForm*>(widget->window()) != nullptr) {
+        gMakingQtsOwn = true;
+        own = QAccessible::queryAccessibleInterface(object);
+        gMakingQtsOwn = false;
+    }
+    return own != nullptr ? new ScaledAccessible(own) : nullptr;
 }
 
 }  // namespace
 
 QtForm::QtForm(TForm& form) : QWidget(nullptr), form_(form) {
-    static const bool accessible = (QAccessible::installFactory(FormAccessible), true);
+    static const bool accessible = (QAccessible::installFactory(ScaledAccessibleFactory), true);
     (void)accessible;
     setAttribute(Qt::WA_DeleteOnClose, false);
 }
