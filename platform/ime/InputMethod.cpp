@@ -21,9 +21,9 @@ char16_t Folded(char16_t c) {
 }  // namespace
 
 bool SameName(const std::u16string& a, const std::u16string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
-               return Folded(x) == Folded(y);
-           });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](char16_t x, char16_t y) { return Folded(x) == Folded(y); });
 }
 
 Switcher::Switcher(std::unique_ptr<Backend> backend, bool farEast)

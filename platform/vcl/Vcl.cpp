@@ -28,8 +28,8 @@ UnicodeString FromNarrow(const AnsiString& text) {
 AnsiString ToNarrow(const UnicodeString& text) {
     if (text.empty() || text.size() > INT_MAX) return {};
     const int n = static_cast<int>(text.size());
-    const int need = platform::WideCharToMultiByte(platform::CP_ACP, 0, text.data(), n, nullptr,
-                                                   0, nullptr, nullptr);
+    const int need = platform::WideCharToMultiByte(platform::CP_ACP, 0, text.data(), n, nullptr, 0,
+                                                   nullptr, nullptr);
     AnsiString out(need, '\0');
     if (need > 0) {
         platform::WideCharToMultiByte(platform::CP_ACP, 0, text.data(), n, out.data(), need,
