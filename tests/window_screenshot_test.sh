@@ -50,6 +50,12 @@ read -r width height < <(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/
   fail "the client area is ${width}x$height at $dpi dpi"
 
 clipboard() { xclip -o -selection clipboard 2>/dev/null || true; }
+# Waits up to ten seconds for what a check names, so that a busy machine does not fail it.
+eventually() {
+  for _ in $(seq 50); do "$@" && return 0; sleep 0.2; done
+  return 1
+}
+clipboard_is() { [ "$(clipboard)" = "$1" ]; }
 keys() { xdotool key --delay 100 "$@"; sleep 0.5; }
 xdotool windowfocus --sync "$window"
 sleep 0.5
@@ -58,13 +64,13 @@ keys Tab
 xdotool type --delay 60 '4F60597D'
 keys Tab space            # UniCode2GB
 keys Tab Tab space        # the copy button
-[ "$(clipboard)" = "你好" ] || fail "UniCode2GB and the copy button gave '$(clipboard)'"
+eventually clipboard_is "你好" || fail "UniCode2GB and the copy button gave '$(clipboard)'"
 
 # A paste of two lines takes the first; GB2UniCode converts it.
 printf '你好\n世界\n' | xclip -selection clipboard
 keys Tab Tab ctrl+a ctrl+v shift+Tab space   # to the upper box, paste, back to GB2UniCode
 keys Tab Tab Tab Tab space                    # the copy button
-[ "$(clipboard)" = "4F60597D" ] || fail "GB2UniCode of the pasted text gave '$(clipboard)'"
+eventually clipboard_is "4F60597D" || fail "GB2UniCode of the pasted text gave '$(clipboard)'"
 
 import -window "$window" "$shot"
 # Every control is drawn: its place holds more than one colour.
@@ -89,14 +95,14 @@ blue() {
   import -window "$window" "$prefix.link.png"
   convert "$prefix.link.png" -crop "$link_crop" +repage -fx 'b-r' -format '%[fx:maxima]' info:
 }
+is_blue() { awk -v b="$(blue)" 'BEGIN { exit !(b > 0.5) }'; }
+is_black() { awk -v b="$(blue)" 'BEGIN { exit !(b < 0.2) }'; }
 xdotool mousemove --window "$window" "$(scaled 520)" "$(scaled 158)"
-sleep 0.5
-awk -v b="$(blue)" 'BEGIN { exit !(b > 0.5) }' || fail "the link is not blue under the pointer"
+eventually is_blue || fail "the link is not blue under the pointer"
 xdotool mousemove --window "$window" "$(scaled 300)" "$(scaled 5)"
-sleep 0.5
-awk -v b="$(blue)" 'BEGIN { exit !(b < 0.2) }' || fail "the link is still blue"
+eventually is_black || fail "the link is still blue"
 xdotool mousemove --window "$window" "$(scaled 520)" "$(scaled 158)" click 1
-for _ in $(seq 100); do [ -s "$opened" ] && break; sleep 0.1; done
+eventually test -s "$opened" || true
 page=$(sed -n 's/.*kMakerHomePage\[\] = "\(.*\)";/\1/p' "$here/../ui/Unit1.h")
 [ -n "$page" ] && [ "$(cat "$opened" 2>/dev/null)" = "$page" ] ||
   fail "the link opened '$(cat "$opened" 2>/dev/null)'"
