@@ -40,7 +40,7 @@ WINDOWS_CMAKE_FLAGS ?=
 windows:
 	@tools/install-deps.sh windows
 	cmake -S . -G Ninja -B $(BUILD)-windows -DCMAKE_TOOLCHAIN_FILE=cmake/MinGW-w64.cmake \
-	  -DCMAKE_BUILD_TYPE=Release -DBINHEX_WERROR=ON \
+	  -DCMAKE_BUILD_TYPE=Release -DBINHEX_WERROR=ON -DBINHEX_BUILD_UI=ON \
 	  -DBINHEX_LINUX_GBHEX=$(abspath $(BUILD))/cli/gbhex $(WINDOWS_CMAKE_FLAGS)
 	cmake --build $(BUILD)-windows -j $(JOBS)
 

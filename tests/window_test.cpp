@@ -21,29 +21,15 @@
 #include "platform/codepage/CodePage.h"
 #include "platform/ime/InputMethod.h"
 #include "platform/vcl/qt/QtVcl.h"
+#include "tests/DesignedLayout.h"
 #include "ui/Unit1.h"
 
 using namespace vcl;
 
 namespace {
 
-struct Geometry {
-    const char* name;
-    int left, top, width, height;
-    TAnchors anchors;
-};
-
-// The controls as designed, in the form's client area of 567 x 180.
-const Geometry kDesigned[] = {
-    {"Label1", 16, 8, -1, -1, akLeft | akTop},
-    {"Edit1", 16, 32, 537, 20, akLeft | akTop | akRight},
-    {"Button1", 16, 64, 97, 25, akLeft | akTop},
-    {"Button2", 456, 64, 97, 25, akTop | akRight},
-    {"Label2", 16, 96, -1, -1, akLeft | akTop},
-    {"Edit2", 16, 112, 537, 20, akLeft | akTop | akRight},
-    {"Button3", 16, 144, 97, 25, akLeft | akTop},
-    {"Label3", 504, 152, -1, -1, akTop | akRight},
-};
+using designed::Geometry;
+const auto& kDesigned = designed::kControls;
 
 // Records the addresses the link label asks the desktop to open.
 class UrlCatcher : public QObject {

@@ -13,6 +13,7 @@
 #include "platform/ime/InputMethod.h"
 #include "platform/ime/win32/KeyboardLayouts.h"
 #include "platform/vcl/win32/Win32Vcl.h"
+#include "tests/DesignedLayout.h"
 #include "ui/Unit1.h"
 
 using namespace vcl;
@@ -21,23 +22,8 @@ namespace {
 
 DPI_AWARENESS gAwarenessAtStart = DPI_AWARENESS_INVALID;
 
-struct Geometry {
-    const char* name;
-    int left, top, width, height;  // -1: the label's own size
-    TAnchors anchors;
-};
-
-// The controls as designed, in the form's client area of 567 x 180.
-const Geometry kDesigned[] = {
-    {"Label1", 16, 8, -1, -1, akLeft | akTop},
-    {"Edit1", 16, 32, 537, 20, akLeft | akTop | akRight},
-    {"Button1", 16, 64, 97, 25, akLeft | akTop},
-    {"Button2", 456, 64, 97, 25, akTop | akRight},
-    {"Label2", 16, 96, -1, -1, akLeft | akTop},
-    {"Edit2", 16, 112, 537, 20, akLeft | akTop | akRight},
-    {"Button3", 16, 144, 97, 25, akLeft | akTop},
-    {"Label3", 504, 152, -1, -1, akTop | akRight},
-};
+using designed::Geometry;
+const auto& kDesigned = designed::kControls;
 
 std::u16string WindowText(HWND hwnd) {
     std::u16string text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, u'\0');
