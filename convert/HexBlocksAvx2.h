@@ -197,10 +197,10 @@ class Avx2Hex {
                                                _mm256_cmpgt_epi32(below800, second));
         if (_mm256_testz_si256(short2, short2))
             return PutThreeBytes8(second, PutThreeBytes8(first, o));
-        o = PutUtf8Of4(_mm256_castsi256_si128(first), o);
-        o = PutUtf8Of4(_mm256_extracti128_si256(first, 1), o);
-        o = PutUtf8Of4(_mm256_castsi256_si128(second), o);
-        return PutUtf8Of4(_mm256_extracti128_si256(second, 1), o);
+        o = utf8hex::PutUtf8Of4(_mm256_castsi256_si128(first), o);
+        o = utf8hex::PutUtf8Of4(_mm256_extracti128_si256(first, 1), o);
+        o = utf8hex::PutUtf8Of4(_mm256_castsi256_si128(second), o);
+        return utf8hex::PutUtf8Of4(_mm256_extracti128_si256(second, 1), o);
     }
 
     char* Decode16(const Byte* p, char* o) const { return DecodeSixteen(p, unitBytes_, o); }
@@ -645,8 +645,8 @@ constexpr Kernels kAvx2FamilyKernels = {
     // A block that holds a surrogate pair, or anything else that Utf8Of64 leaves, goes
     // through the 128-bit reader to the block's end.
     .decodeUtf8 = InBlocksOf64<EachBlock<&Avx2Hex::Utf8Of64>, &Avx2Hex::Utf8Of64, Utf8Length,
-                               DecodeUtf8Until<PutUtf8Of4>>,
-    .encodeUtf8 = EncodeUtf8Ssse3,
+                               utf8hex::DecodeUtf8Until<utf8hex::PutUtf8Of4>>,
+    .encodeUtf8 = utf8hex::EncodeUtf8Ssse3,
 };
 
 }  // namespace

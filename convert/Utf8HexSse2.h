@@ -8,8 +8,21 @@
 
 #include "VectorSse2.h"
 
-namespace BinHexTools::gbk {
+namespace BinHexTools::utf8hex {
 namespace {
+
+// The vector steps and the scalar readers that the UTF-8 kernels share with the code page
+// 936 kernels.
+using gbk::AsciiMask;
+using gbk::Byte;
+using gbk::EncodeUtf8Scalar;
+using gbk::Load;
+using gbk::PutAscii4;
+using gbk::PutAsciiHex16;
+using gbk::PutHexOfUtf8;
+using gbk::PutUtf8OfGroups;
+using gbk::ReadGroups16;
+namespace utf8 = platform::utf8;
 
 // Units, one in each 32-bit lane, that are surrogate halves (D800..DFFF): all ones there.
 inline __m128i SurrogateLanes(__m128i units) {
@@ -59,4 +72,4 @@ char* DecodeUtf8Groups16(const Byte*& from, const Byte* end, char* o) {
 }
 
 }  // namespace
-}  // namespace BinHexTools::gbk
+}  // namespace BinHexTools::utf8hex
