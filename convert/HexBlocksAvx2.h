@@ -24,11 +24,6 @@
 namespace BinHexTools::gbk {
 namespace {
 
-// Bytes as signed values of b ^ 0x80, so that signed compares order them as unsigned.
-inline __m256i Flip32(__m256i v) {
-    return _mm256_xor_si256(v, _mm256_set1_epi8(char(0x80)));
-}
-
 inline unsigned Movemask(__m256i v) {
     return unsigned(_mm256_movemask_epi8(v));
 }
@@ -44,31 +39,12 @@ inline std::uint64_t Join(unsigned low, unsigned high) {
 // The vector wrapper of GbkBlocks.h at AVX2's width: the masks of 64 bytes in two loads.
 // Widening ASCII and the start words stay at SSSE3's: their stores, not their shuffles, set
 // their pace.
-struct Avx2 : Ssse3 {
-    // As LeadMask16.
-    static unsigned LeadRange32(__m256i v) {
-        const __m256i less1 = _mm256_add_epi8(v, _mm256_set1_epi8(-1));
-        return Movemask(_mm256_cmpgt_epi8(_mm256_set1_epi8(-2), less1));
-    }
-    static unsigned Trail32(__m256i v) {
-        const __m256i t = Flip32(v);
-        const __m256i inRange = _mm256_and_si256(_mm256_cmpgt_epi8(t, _mm256_set1_epi8(-65)),
-                                                 _mm256_cmpgt_epi8(_mm256_set1_epi8(0x7F), t));
-        return Movemask(_mm256_andnot_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x7F)), inRange));
-    }
-    static std::uint64_t High(const Byte* p) {
-        return Join(Movemask(Load32(p)), Movemask(Load32(p + 32)));
-    }
-    static std::uint64_t LeadRange(const Byte* p) {
-        return Join(LeadRange32(Load32(p)), LeadRange32(Load32(p + 32)));
-    }
-    static std::uint64_t Trail(const Byte* p) {
-        return Join(Trail32(Load32(p)), Trail32(Load32(p + 32)));
-    }
-    static bool AnyZero(const Byte* p) {
-        const __m256i least = _mm256_min_epu8(Load32(p), Load32(p + 32));
-        return Movemask(_mm256_cmpeq_epi8(least, _mm256_setzero_si256())) != 0;
-    }
+struct Avx2 : Ssse3, lanes::BlockMasks<lanes::Lanes256> {
+    using Masks = lanes::BlockMasks<lanes::Lanes256>;
+    using Masks::AnyZero;
+    using Masks::High;
+    using Masks::LeadRange;
+    using Masks::Trail;
 #if defined(__AVX512VBMI2__)
     // The words at the character starts of the 64 bytes at p side by side at to, all at once:
     // the starts' places squeezed together (VPCOMPRESSB), and each place's byte and the next
