@@ -450,8 +450,7 @@ class Avx2Hex {
     }
 
     unsigned AsciiMask8(__m256i units) const {
-        return unsigned(
-            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(asciiEnd_, units))));
+        return lanes::AsciiLanes<lanes::Lanes256>(units, asciiEnd_);
     }
 
     __m256i nibble_, highClass_, lowClass_, letterValue_, digitWeights_, byteWeights_, asciiEnd_;

@@ -24,9 +24,8 @@ using gbk::PutUtf8OfGroups;
 using gbk::ReadGroups16;
 namespace utf8 = platform::utf8;
 
-// Units, one in each 32-bit lane, that are surrogate halves (D800..DFFF): all ones there.
 inline __m128i SurrogateLanes(__m128i units) {
-    return _mm_cmpeq_epi32(_mm_and_si128(units, _mm_set1_epi32(0xF800)), _mm_set1_epi32(0xD800));
+    return lanes::SurrogateLanes<lanes::Lanes128>(units);
 }
 
 // Four units outside the surrogates, one in each 32-bit lane, as UTF-8, one at a time.

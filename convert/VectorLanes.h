@@ -23,6 +23,7 @@ struct Lanes128 {
     static constexpr unsigned kBytes = 16;
     static V Load(const Byte* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
     static V Bytes(char b) { return _mm_set1_epi8(b); }
+    static V Words32(std::int32_t w) { return _mm_set1_epi32(w); }
     static V Add8(V a, V b) { return _mm_add_epi8(a, b); }
     static V And(V a, V b) { return _mm_and_si128(a, b); }
     // ~a & b.
@@ -31,10 +32,14 @@ struct Lanes128 {
     // Signed compares.
     static V Greater8(V a, V b) { return _mm_cmpgt_epi8(a, b); }
     static V Equal8(V a, V b) { return _mm_cmpeq_epi8(a, b); }
+    static V Greater32(V a, V b) { return _mm_cmpgt_epi32(a, b); }
+    static V Equal32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
     static V MinU8(V a, V b) { return _mm_min_epu8(a, b); }
     static V Zero() { return _mm_setzero_si128(); }
     // Bit i for byte i's top bit.
     static unsigned Movemask8(V v) { return unsigned(_mm_movemask_epi8(v)); }
+    // Bit i for 32-bit lane i's top bit.
+    static unsigned Movemask32(V v) { return unsigned(_mm_movemask_ps(_mm_castsi128_ps(v))); }
 };
 
 #if defined(__AVX2__)
@@ -44,15 +49,19 @@ struct Lanes256 {
     static constexpr unsigned kBytes = 32;
     static V Load(const Byte* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
     static V Bytes(char b) { return _mm256_set1_epi8(b); }
+    static V Words32(std::int32_t w) { return _mm256_set1_epi32(w); }
     static V Add8(V a, V b) { return _mm256_add_epi8(a, b); }
     static V And(V a, V b) { return _mm256_and_si256(a, b); }
     static V AndNot(V a, V b) { return _mm256_andnot_si256(a, b); }
     static V Xor(V a, V b) { return _mm256_xor_si256(a, b); }
     static V Greater8(V a, V b) { return _mm256_cmpgt_epi8(a, b); }
     static V Equal8(V a, V b) { return _mm256_cmpeq_epi8(a, b); }
+    static V Greater32(V a, V b) { return _mm256_cmpgt_epi32(a, b); }
+    static V Equal32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
     static V MinU8(V a, V b) { return _mm256_min_epu8(a, b); }
     static V Zero() { return _mm256_setzero_si256(); }
     static unsigned Movemask8(V v) { return unsigned(_mm256_movemask_epi8(v)); }
+    static unsigned Movemask32(V v) { return unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(v))); }
 };
 #endif
 
@@ -112,6 +121,19 @@ typename L::V Least(const Byte* p) {
 template <class L>
 bool AnyZero64(const Byte* p) {
     return L::Movemask8(L::Equal8(Least<L, 64>(p), L::Zero())) != 0;
+}
+
+// Units, one in each 32-bit lane, below `end` (0x80, in a register where a loop keeps it):
+// ASCII. Bit i for lane i.
+template <class L>
+unsigned AsciiLanes(typename L::V units, typename L::V end) {
+    return L::Movemask32(L::Greater32(end, units));
+}
+
+// Units, one in each 32-bit lane, that are surrogate halves (D800..DFFF): all ones there.
+template <class L>
+typename L::V SurrogateLanes(typename L::V units) {
+    return L::Equal32(L::And(units, L::Words32(0xF800)), L::Words32(0xD800));
 }
 
 // The masks of 64-byte blocks that GbkBlocks.h asks its vector wrapper for, at L's width.

@@ -87,8 +87,7 @@ inline unsigned PairMask(__m128i units) {
 }
 
 inline unsigned AsciiMask(__m128i units) {
-    return unsigned(
-        _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(_mm_set1_epi32(0x80), units))));
+    return lanes::AsciiLanes<lanes::Lanes128>(units, lanes::Lanes128::Words32(0x80));
 }
 
 // Four ASCII units, one in each 32-bit lane, as four bytes at o.
