@@ -414,12 +414,9 @@ class Avx2Hex {
 
     // Units in kWholePairRanges.
     unsigned PairMask8(__m256i units) const {
-        __m256i in = _mm256_setzero_si256();
-        for (std::size_t r = 0; r < std::size(kWholePairRanges); ++r) {
-            const __m256i biased = _mm256_add_epi32(units, toSigned_[r]);
-            in = _mm256_or_si256(in, _mm256_cmpgt_epi32(signedEnd_[r], biased));
-        }
-        return unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(in)));
+        return lanes::InRangesLanes<lanes::Lanes256, std::size(kWholePairRanges)>(
+            units, [this](std::size_t r) { return toSigned_[r]; },
+            [this](std::size_t r) { return signedEnd_[r]; });
     }
 
     static constexpr char kDigit = 1, kLetter = 2, kBoth = kDigit | kLetter;

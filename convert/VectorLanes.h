@@ -10,6 +10,7 @@
 #include <immintrin.h>
 #endif
 
+#include <cstddef>
 #include <cstdint>
 
 namespace BinHexTools::lanes {
@@ -25,7 +26,9 @@ struct Lanes128 {
     static V Bytes(char b) { return _mm_set1_epi8(b); }
     static V Words32(std::int32_t w) { return _mm_set1_epi32(w); }
     static V Add8(V a, V b) { return _mm_add_epi8(a, b); }
+    static V Add32(V a, V b) { return _mm_add_epi32(a, b); }
     static V And(V a, V b) { return _mm_and_si128(a, b); }
+    static V Or(V a, V b) { return _mm_or_si128(a, b); }
     // ~a & b.
     static V AndNot(V a, V b) { return _mm_andnot_si128(a, b); }
     static V Xor(V a, V b) { return _mm_xor_si128(a, b); }
@@ -51,7 +54,9 @@ struct Lanes256 {
     static V Bytes(char b) { return _mm256_set1_epi8(b); }
     static V Words32(std::int32_t w) { return _mm256_set1_epi32(w); }
     static V Add8(V a, V b) { return _mm256_add_epi8(a, b); }
+    static V Add32(V a, V b) { return _mm256_add_epi32(a, b); }
     static V And(V a, V b) { return _mm256_and_si256(a, b); }
+    static V Or(V a, V b) { return _mm256_or_si256(a, b); }
     static V AndNot(V a, V b) { return _mm256_andnot_si256(a, b); }
     static V Xor(V a, V b) { return _mm256_xor_si256(a, b); }
     static V Greater8(V a, V b) { return _mm256_cmpgt_epi8(a, b); }
@@ -128,6 +133,18 @@ bool AnyZero64(const Byte* p) {
 template <class L>
 unsigned AsciiLanes(typename L::V units, typename L::V end) {
     return L::Movemask32(L::Greater32(end, units));
+}
+
+// Units, one in each 32-bit lane, in any of n ranges, range r holding those whose
+// units + bias(r) are below end(r) as signed numbers (one add and one compare; see
+// RangeBias). Bit i for lane i. The callers say where the constants come from: made on the
+// spot, or kept in registers across a loop.
+template <class L, std::size_t n, class Bias, class End>
+unsigned InRangesLanes(typename L::V units, Bias bias, End end) {
+    typename L::V in = L::Zero();
+    for (std::size_t r = 0; r < n; ++r)
+        in = L::Or(in, L::Greater32(end(r), L::Add32(units, bias(r))));
+    return L::Movemask32(in);
 }
 
 // Units, one in each 32-bit lane, that are surrogate halves (D800..DFFF): all ones there.

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "GbkHex.h"
 #include "GbkScalar.h"
@@ -78,12 +79,10 @@ inline bool ReadGroups16(const Byte* p, __m128i& units) {
 
 // Units in kWholePairRanges: pairs, whose lengths need no table.
 inline unsigned PairMask(__m128i units) {
-    __m128i in = _mm_setzero_si128();
-    for (const UnitRange& r : kWholePairRanges) {
-        const __m128i biased = _mm_add_epi32(units, _mm_set1_epi32(RangeBias(r)));
-        in = _mm_or_si128(in, _mm_cmpgt_epi32(_mm_set1_epi32(RangeEnd(r)), biased));
-    }
-    return unsigned(_mm_movemask_ps(_mm_castsi128_ps(in)));
+    using L = lanes::Lanes128;
+    return lanes::InRangesLanes<L, std::size(kWholePairRanges)>(
+        units, [](std::size_t r) { return L::Words32(RangeBias(kWholePairRanges[r])); },
+        [](std::size_t r) { return L::Words32(RangeEnd(kWholePairRanges[r])); });
 }
 
 inline unsigned AsciiMask(__m128i units) {
