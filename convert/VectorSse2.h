@@ -1,6 +1,7 @@
-// SSE2 for the code page 936 kernels: the masks of 64-byte blocks and the ASCII widening
-// that GbkBlocks.h builds on, and a hex reader of sixteen characters at a time. Internal
-// linkage, so that the AVX2 file gets them in its own encoding. Internal: for convert/ only.
+// SSE2 for the code page 936 kernels: the masks of 64-byte blocks (from VectorLanes.h at
+// 16 bytes) and the ASCII widening that GbkBlocks.h builds on, and a hex reader of sixteen
+// characters at a time. Internal linkage, so that the AVX2 file gets them in its own
+// encoding. Internal: for convert/ only.
 #pragma once
 
 #include <emmintrin.h>
