@@ -25,11 +25,11 @@ namespace BinHexTools::gbk {
 namespace {
 
 inline unsigned Movemask(__m256i v) {
-    return unsigned(_mm256_movemask_epi8(v));
+    return lanes::Lanes256::Movemask8(v);
 }
 
 inline __m256i Load32(const Byte* p) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    return lanes::Lanes256::Load(p);
 }
 
 inline std::uint64_t Join(unsigned low, unsigned high) {

@@ -21,7 +21,7 @@ namespace BinHexTools::gbk {
 namespace {
 
 inline __m128i Load(const Byte* p) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return lanes::Lanes128::Load(p);
 }
 
 inline __m128i HexDigits(__m128i nibbles) {
