@@ -24,17 +24,12 @@
 namespace BinHexTools::gbk {
 namespace {
 
-// Bytes as signed values of b ^ 0x80, so that signed compares order them as unsigned.
-inline __m256i Flip32(__m256i v) {
-    return _mm256_xor_si256(v, _mm256_set1_epi8(char(0x80)));
-}
-
 inline unsigned Movemask(__m256i v) {
-    return unsigned(_mm256_movemask_epi8(v));
+    return lanes::Lanes256::Movemask8(v);
 }
 
 inline __m256i Load32(const Byte* p) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    return lanes::Lanes256::Load(p);
 }
 
 inline std::uint64_t Join(unsigned low, unsigned high) {
@@ -44,31 +39,12 @@ inline std::uint64_t Join(unsigned low, unsigned high) {
 // The vector wrapper of GbkBlocks.h at AVX2's width: the masks of 64 bytes in two loads.
 // Widening ASCII and the start words stay at SSSE3's: their stores, not their shuffles, set
 // their pace.
-struct Avx2 : Ssse3 {
-    // As LeadMask16.
-    static unsigned LeadRange32(__m256i v) {
-        const __m256i less1 = _mm256_add_epi8(v, _mm256_set1_epi8(-1));
-        return Movemask(_mm256_cmpgt_epi8(_mm256_set1_epi8(-2), less1));
-    }
-    static unsigned Trail32(__m256i v) {
-        const __m256i t = Flip32(v);
-        const __m256i inRange = _mm256_and_si256(_mm256_cmpgt_epi8(t, _mm256_set1_epi8(-65)),
-                                                 _mm256_cmpgt_epi8(_mm256_set1_epi8(0x7F), t));
-        return Movemask(_mm256_andnot_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x7F)), inRange));
-    }
-    static std::uint64_t High(const Byte* p) {
-        return Join(Movemask(Load32(p)), Movemask(Load32(p + 32)));
-    }
-    static std::uint64_t LeadRange(const Byte* p) {
-        return Join(LeadRange32(Load32(p)), LeadRange32(Load32(p + 32)));
-    }
-    static std::uint64_t Trail(const Byte* p) {
-        return Join(Trail32(Load32(p)), Trail32(Load32(p + 32)));
-    }
-    static bool AnyZero(const Byte* p) {
-        const __m256i least = _mm256_min_epu8(Load32(p), Load32(p + 32));
-        return Movemask(_mm256_cmpeq_epi8(least, _mm256_setzero_si256())) != 0;
-    }
+struct Avx2 : Ssse3, lanes::BlockMasks<lanes::Lanes256> {
+    using Masks = lanes::BlockMasks<lanes::Lanes256>;
+    using Masks::AnyZero;
+    using Masks::High;
+    using Masks::LeadRange;
+    using Masks::Trail;
 #if defined(__AVX512VBMI2__)
     // The words at the character starts of the 64 bytes at p side by side at to, all at once:
     // the starts' places squeezed together (VPCOMPRESSB), and each place's byte and the next
@@ -197,10 +173,10 @@ class Avx2Hex {
                                                _mm256_cmpgt_epi32(below800, second));
         if (_mm256_testz_si256(short2, short2))
             return PutThreeBytes8(second, PutThreeBytes8(first, o));
-        o = PutUtf8Of4(_mm256_castsi256_si128(first), o);
-        o = PutUtf8Of4(_mm256_extracti128_si256(first, 1), o);
-        o = PutUtf8Of4(_mm256_castsi256_si128(second), o);
-        return PutUtf8Of4(_mm256_extracti128_si256(second, 1), o);
+        o = utf8hex::PutUtf8Of4(_mm256_castsi256_si128(first), o);
+        o = utf8hex::PutUtf8Of4(_mm256_extracti128_si256(first, 1), o);
+        o = utf8hex::PutUtf8Of4(_mm256_castsi256_si128(second), o);
+        return utf8hex::PutUtf8Of4(_mm256_extracti128_si256(second, 1), o);
     }
 
     char* Decode16(const Byte* p, char* o) const { return DecodeSixteen(p, unitBytes_, o); }
@@ -438,12 +414,9 @@ class Avx2Hex {
 
     // Units in kWholePairRanges.
     unsigned PairMask8(__m256i units) const {
-        __m256i in = _mm256_setzero_si256();
-        for (std::size_t r = 0; r < std::size(kWholePairRanges); ++r) {
-            const __m256i biased = _mm256_add_epi32(units, toSigned_[r]);
-            in = _mm256_or_si256(in, _mm256_cmpgt_epi32(signedEnd_[r], biased));
-        }
-        return unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(in)));
+        return lanes::InRangesLanes<lanes::Lanes256, std::size(kWholePairRanges)>(
+            units, [this](std::size_t r) { return toSigned_[r]; },
+            [this](std::size_t r) { return signedEnd_[r]; });
     }
 
     static constexpr char kDigit = 1, kLetter = 2, kBoth = kDigit | kLetter;
@@ -474,8 +447,7 @@ class Avx2Hex {
     }
 
     unsigned AsciiMask8(__m256i units) const {
-        return unsigned(
-            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(asciiEnd_, units))));
+        return lanes::AsciiLanes<lanes::Lanes256>(units, asciiEnd_);
     }
 
     __m256i nibble_, highClass_, lowClass_, letterValue_, digitWeights_, byteWeights_, asciiEnd_;
@@ -645,8 +617,8 @@ constexpr Kernels kAvx2FamilyKernels = {
     // A block that holds a surrogate pair, or anything else that Utf8Of64 leaves, goes
     // through the 128-bit reader to the block's end.
     .decodeUtf8 = InBlocksOf64<EachBlock<&Avx2Hex::Utf8Of64>, &Avx2Hex::Utf8Of64, Utf8Length,
-                               DecodeUtf8Until<PutUtf8Of4>>,
-    .encodeUtf8 = EncodeUtf8Ssse3,
+                               utf8hex::DecodeUtf8Until<utf8hex::PutUtf8Of4>>,
+    .encodeUtf8 = utf8hex::EncodeUtf8Ssse3,
 };
 
 }  // namespace

@@ -8,12 +8,24 @@
 
 #include "VectorSse2.h"
 
-namespace BinHexTools::gbk {
+namespace BinHexTools::utf8hex {
 namespace {
 
-// Units, one in each 32-bit lane, that are surrogate halves (D800..DFFF): all ones there.
+// The vector steps and the scalar readers that the UTF-8 kernels share with the code page
+// 936 kernels.
+using gbk::AsciiMask;
+using gbk::Byte;
+using gbk::EncodeUtf8Scalar;
+using gbk::Load;
+using gbk::PutAscii4;
+using gbk::PutAsciiHex16;
+using gbk::PutHexOfUtf8;
+using gbk::PutUtf8OfGroups;
+using gbk::ReadGroups16;
+namespace utf8 = platform::utf8;
+
 inline __m128i SurrogateLanes(__m128i units) {
-    return _mm_cmpeq_epi32(_mm_and_si128(units, _mm_set1_epi32(0xF800)), _mm_set1_epi32(0xD800));
+    return lanes::SurrogateLanes<lanes::Lanes128>(units);
 }
 
 // Four units outside the surrogates, one in each 32-bit lane, as UTF-8, one at a time.
@@ -59,4 +71,4 @@ char* DecodeUtf8Groups16(const Byte*& from, const Byte* end, char* o) {
 }
 
 }  // namespace
-}  // namespace BinHexTools::gbk
+}  // namespace BinHexTools::utf8hex

@@ -12,7 +12,7 @@
 #include "Utf8HexSse2.h"
 #include "VectorSse2.h"
 
-namespace BinHexTools::gbk {
+namespace BinHexTools::utf8hex {
 namespace {
 
 // For each set of units of three bytes (bits 4-7, bit 4 + g for unit g) and of two (bits
@@ -168,4 +168,4 @@ inline char* EncodeUtf8Ssse3(const Byte*& from, const Byte* end, char* o) {
 }
 
 }  // namespace
-}  // namespace BinHexTools::gbk
+}  // namespace BinHexTools::utf8hex

@@ -1,6 +1,7 @@
-// SSE2 for the code page 936 kernels: the masks of 64-byte blocks and the ASCII widening
-// that GbkBlocks.h builds on, and a hex reader of sixteen characters at a time. Internal
-// linkage, so that the AVX2 file gets them in its own encoding. Internal: for convert/ only.
+// SSE2 for the code page 936 kernels: the masks of 64-byte blocks (from VectorLanes.h at
+// 16 bytes) and the ASCII widening that GbkBlocks.h builds on, and a hex reader of sixteen
+// characters at a time. Internal linkage, so that the AVX2 file gets them in its own
+// encoding. Internal: for convert/ only.
 #pragma once
 
 #include <emmintrin.h>
@@ -8,48 +9,19 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "GbkHex.h"
 #include "GbkScalar.h"
 #include "GbkTables.h"
 #include "Prefetch.h"
+#include "VectorLanes.h"
 
 namespace BinHexTools::gbk {
 namespace {
 
 inline __m128i Load(const Byte* p) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
-
-// Bytes as signed values of b ^ 0x80, so that signed compares order them as unsigned.
-inline __m128i Flip(__m128i v) {
-    return _mm_xor_si128(v, _mm_set1_epi8(char(0x80)));
-}
-
-// 81..FE: a lead byte. b - 1 takes 81..FE to 80..FD, the signed bytes below -2, and every
-// other byte to -2..127, so that one compare tells them apart.
-inline unsigned LeadMask16(__m128i v) {
-    const __m128i less1 = _mm_add_epi8(v, _mm_set1_epi8(-1));
-    return unsigned(_mm_movemask_epi8(_mm_cmpgt_epi8(_mm_set1_epi8(-2), less1)));
-}
-
-// 40..7E and 80..FE: a trail byte.
-inline unsigned TrailMask16(__m128i v) {
-    const __m128i t = Flip(v);
-    const __m128i inRange = _mm_and_si128(_mm_cmpgt_epi8(t, _mm_set1_epi8(-65)),
-                                          _mm_cmpgt_epi8(_mm_set1_epi8(0x7F), t));
-    const __m128i del = _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F));
-    return unsigned(_mm_movemask_epi8(_mm_andnot_si128(del, inRange)));
-}
-
-inline unsigned HighMask16(__m128i v) {
-    return unsigned(_mm_movemask_epi8(v));
-}
-
-template <unsigned (*Mask)(__m128i)>
-inline std::uint64_t Mask64(const Byte* p) {
-    return std::uint64_t(Mask(Load(p))) | std::uint64_t(Mask(Load(p + 16))) << 16 |
-           std::uint64_t(Mask(Load(p + 32))) << 32 | std::uint64_t(Mask(Load(p + 48))) << 48;
+    return lanes::Lanes128::Load(p);
 }
 
 inline __m128i HexDigits(__m128i nibbles) {
@@ -74,17 +46,8 @@ inline void PutAsciiHex16(__m128i v, char* o) {
 }
 
 // The vector wrapper of GbkBlocks.h at SSE2's width: masks of 64 bytes, bit i for byte i.
-struct Sse2 {
+struct Sse2 : lanes::BlockMasks<lanes::Lanes128> {
     static void Prefetch(const Byte* p) { PrefetchAhead(p); }
-    // Bytes of 80 and above.
-    static std::uint64_t High(const Byte* p) { return Mask64<HighMask16>(p); }
-    static std::uint64_t LeadRange(const Byte* p) { return Mask64<LeadMask16>(p); }
-    static std::uint64_t Trail(const Byte* p) { return Mask64<TrailMask16>(p); }
-    static bool AnyZero(const Byte* p) {
-        const __m128i least = _mm_min_epu8(_mm_min_epu8(Load(p), Load(p + 16)),
-                                           _mm_min_epu8(Load(p + 32), Load(p + 48)));
-        return _mm_movemask_epi8(_mm_cmpeq_epi8(least, _mm_setzero_si128())) != 0;
-    }
     // 16 bytes below 80 as 16 groups: 64 bytes.
     static void AsciiHex16(const Byte* p, char* o) { PutAsciiHex16(Load(p), o); }
     // 64 bytes below 80 as 64 groups: 256 bytes.
@@ -117,17 +80,14 @@ inline bool ReadGroups16(const Byte* p, __m128i& units) {
 
 // Units in kWholePairRanges: pairs, whose lengths need no table.
 inline unsigned PairMask(__m128i units) {
-    __m128i in = _mm_setzero_si128();
-    for (const UnitRange& r : kWholePairRanges) {
-        const __m128i biased = _mm_add_epi32(units, _mm_set1_epi32(RangeBias(r)));
-        in = _mm_or_si128(in, _mm_cmpgt_epi32(_mm_set1_epi32(RangeEnd(r)), biased));
-    }
-    return unsigned(_mm_movemask_ps(_mm_castsi128_ps(in)));
+    using L = lanes::Lanes128;
+    return lanes::InRangesLanes<L, std::size(kWholePairRanges)>(
+        units, [](std::size_t r) { return L::Words32(RangeBias(kWholePairRanges[r])); },
+        [](std::size_t r) { return L::Words32(RangeEnd(kWholePairRanges[r])); });
 }
 
 inline unsigned AsciiMask(__m128i units) {
-    return unsigned(
-        _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(_mm_set1_epi32(0x80), units))));
+    return lanes::AsciiLanes<lanes::Lanes128>(units, lanes::Lanes128::Words32(0x80));
 }
 
 // Four ASCII units, one in each 32-bit lane, as four bytes at o.
