@@ -91,10 +91,8 @@ constexpr Feature kFeatures[] = {{"", [] { return false; }}};
 
 // Whether the CPU has every feature of a target; a feature not in kFeatures counts as missing.
 // Compiled for the baseline, like everything in this file, so that asking runs on any CPU.
+// The caller runs __builtin_cpu_init() first.
 bool CpuRuns(std::string_view target) {
-#if defined(__x86_64__)
-    __builtin_cpu_init();
-#endif
     while (!target.empty()) {
         const std::size_t comma = target.find(',');
         const std::string_view feature = target.substr(0, comma);
@@ -112,6 +110,9 @@ struct DispatchTable {
     Path fastest = kScalar;
     Path chosen = kScalar;
     DispatchTable() {
+#if defined(__x86_64__)
+        __builtin_cpu_init();
+#endif
         for (std::size_t i = 0; i < kPathCount; ++i) {
             runs[i] = CpuRuns(kPathEntries[i].target);
             if (runs[i]) fastest = kAllPaths[i];
