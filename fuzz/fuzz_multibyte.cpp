@@ -9,28 +9,25 @@
 
 #include "platform/codepage/CodePage.h"
 
+namespace platform = BinHexTools::platform;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1 || size > (1 << 20)) return 0;
-    const unsigned cp =
-        data[0] & 1 ? BinHexTools::platform::kCodePageUtf8 : BinHexTools::platform::kCodePageGbk;
+    const unsigned cp = data[0] & 1 ? platform::kCodePageUtf8 : platform::kCodePageGbk;
     const char* src = reinterpret_cast<const char*>(data + 1);
     const int n = static_cast<int>(size - 1);
-    const int need = BinHexTools::platform::MultiByteToWideChar(cp, 0, src, n, nullptr, 0);
+    const int need = platform::MultiByteToWideChar(cp, 0, src, n, nullptr, 0);
     if (n == 0) {
         if (need != 0) std::abort();  // an empty source fails
         return 0;
     }
     if (need <= 0 || need > n) std::abort();
     auto exact = std::make_unique<char16_t[]>(static_cast<std::size_t>(need));
-    if (BinHexTools::platform::MultiByteToWideChar(cp, 0, src, n, exact.get(), need) != need)
-        std::abort();
+    if (platform::MultiByteToWideChar(cp, 0, src, n, exact.get(), need) != need) std::abort();
     if (need > 1) {  // a size of 0 would be a size query
         auto small = std::make_unique<char16_t[]>(static_cast<std::size_t>(need - 1));
-        if (BinHexTools::platform::MultiByteToWideChar(cp, 0, src, n, small.get(), need - 1) != 0)
-            std::abort();
-        if (BinHexTools::platform::GetLastError() !=
-            BinHexTools::platform::kErrorInsufficientBuffer)
-            std::abort();
+        if (platform::MultiByteToWideChar(cp, 0, src, n, small.get(), need - 1) != 0) std::abort();
+        if (platform::GetLastError() != platform::kErrorInsufficientBuffer) std::abort();
     }
     return 0;
 }

@@ -9,31 +9,32 @@
 
 #include "platform/codepage/CodePage.h"
 
+namespace platform = BinHexTools::platform;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 3 || size > (1 << 20)) return 0;
-    const unsigned cp =
-        data[0] & 1 ? BinHexTools::platform::kCodePageUtf8 : BinHexTools::platform::kCodePageGbk;
+    const unsigned cp = data[0] & 1 ? platform::kCodePageUtf8 : platform::kCodePageGbk;
     const std::size_t units = (size - 1) / 2;
     auto src = std::make_unique<char16_t[]>(units);
     std::memcpy(src.get(), data + 1, units * 2);
     const int n = static_cast<int>(units);
-    const int need = BinHexTools::platform::WideCharToMultiByte(cp, 0, src.get(), n, nullptr, 0,
-                                                                nullptr, nullptr);
+    const int need =
+        platform::WideCharToMultiByte(cp, 0, src.get(), n, nullptr, 0, nullptr, nullptr);
     if (need < n || need > 3 * n) std::abort();
     auto exact = std::make_unique<char[]>(static_cast<std::size_t>(need));
-    if (BinHexTools::platform::WideCharToMultiByte(cp, 0, src.get(), n, exact.get(), need, nullptr,
-                                                   nullptr) != need) {
+    if (platform::WideCharToMultiByte(cp, 0, src.get(), n, exact.get(), need, nullptr, nullptr) !=
+        need) {
         std::abort();
     }
     if (need > 1) {  // a size of 0 would be a size query
         auto small = std::make_unique<char[]>(static_cast<std::size_t>(need - 1));
-        if (BinHexTools::platform::WideCharToMultiByte(cp, 0, src.get(), n, small.get(), need - 1,
-                                                       nullptr, nullptr) != 0) {
+        if (platform::WideCharToMultiByte(cp, 0, src.get(), n, small.get(), need - 1, nullptr,
+                                          nullptr) != 0) {
             std::abort();
         }
     }
-    if (cp == BinHexTools::platform::kCodePageGbk &&
-        BinHexTools::platform::MultiByteToWideChar(cp, 0, exact.get(), need, nullptr, 0) != n) {
+    if (cp == platform::kCodePageGbk &&
+        platform::MultiByteToWideChar(cp, 0, exact.get(), need, nullptr, 0) != n) {
         std::abort();
     }
     return 0;
