@@ -20,6 +20,7 @@
 
 using BinHexTools::gbk::Path;
 namespace gbk = BinHexTools::gbk;
+namespace platform = BinHexTools::platform;
 
 // A path in a test's message by its name.
 namespace BinHexTools::gbk {
@@ -65,10 +66,8 @@ std::size_t FirstLoneLeadReference(const std::string& text, std::size_t& units) 
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
     units = 0;
-    for (const unsigned char* c = p; c < end;
-         c += BinHexTools::platform::cp936::IsLead(*c) ? 2 : 1) {
-        if (BinHexTools::platform::cp936::IsIncompletePair(c, end))
-            return static_cast<std::size_t>(c - p);
+    for (const unsigned char* c = p; c < end; c += platform::cp936::IsLead(*c) ? 2 : 1) {
+        if (platform::cp936::IsIncompletePair(c, end)) return static_cast<std::size_t>(c - p);
         ++units;
     }
     return text.size();
@@ -98,7 +97,7 @@ bool IsWhiteReference(char c) {
 // white space between them, and its text, which the loose reader gives the same for the
 // groups without the white space.
 std::pair<std::size_t, std::string> DecodeExactReference(const std::string& hex) {
-    const std::uint16_t* exact = BinHexTools::platform::cp936::ExactUnitToBytes();
+    const std::uint16_t* exact = platform::cp936::ExactUnitToBytes();
     std::string groups;
     std::size_t g = 0;
     for (;;) {
@@ -108,7 +107,7 @@ std::pair<std::size_t, std::string> DecodeExactReference(const std::string& hex)
         }
         if (g + 4 > hex.size()) break;
         const int unit = GroupReference(hex, g);
-        if (unit < 0 || exact[unit] == BinHexTools::platform::cp936::kUnmapped) break;
+        if (unit < 0 || exact[unit] == platform::cp936::kUnmapped) break;
         groups += hex.substr(g, 4);
         g += 4;
     }
@@ -751,8 +750,7 @@ TEST_P(EachPath, EveryUnitThroughTheBlockDecoders) {
 TEST(FastPaths, EveryUnitOfTheWholePairRangesIsAPair) {
     for (const gbk::UnitRange& range : gbk::kWholePairRanges) {
         for (unsigned unit = range.first; unit <= range.last; ++unit) {
-            ASSERT_EQ(BinHexTools::platform::cp936::EncodedLength(char16_t(unit)), 2u)
-                << std::hex << unit;
+            ASSERT_EQ(platform::cp936::EncodedLength(char16_t(unit)), 2u) << std::hex << unit;
         }
     }
 }
@@ -781,7 +779,7 @@ TEST_P(EachPath, EveryCharacterThroughTheUtf8Writers) {
         if (cp >= 0xD800 && cp <= 0xDFFF) continue;
         if (cp > 0x10FC01 && cp < 0x10FFFF) cp = 0x10FFFF;
         char bytes[4];
-        const std::size_t length = BinHexTools::platform::utf8::EncodeOne(cp, bytes);
+        const std::size_t length = platform::utf8::EncodeOne(cp, bytes);
         const std::string character(bytes, length);
         for (const char* filler : {"\xE4\xB8\xAD", "A", "\xC3\xA9"}) {
             std::string text;

@@ -17,6 +17,7 @@ using BinHexTools::HexSyntax;
 using BinHexTools::Problem;
 using BinHexTools::Status;
 using BinHexTools::Unconvertible;
+namespace platform = BinHexTools::platform;
 
 constexpr auto kGbk = CodePage::Gbk;
 constexpr auto kUtf8 = CodePage::Utf8;
@@ -496,13 +497,12 @@ TEST(HexDecoder, EveryUnitThroughCodePage936) {
         const std::string hex = {kDigits[unit >> 12], kDigits[(unit >> 8) & 15],
                                  kDigits[(unit >> 4) & 15], kDigits[unit & 15]};
         char window[2];
-        const int n =
-            BinHexTools::platform::WideCharToMultiByte(936, 0, &u, 1, window, 2, nullptr, nullptr);
+        const int n = platform::WideCharToMultiByte(936, 0, &u, 1, window, 2, nullptr, nullptr);
         ASSERT_GT(n, 0);
         const std::string windowText(window, static_cast<std::size_t>(n));
         const Outcome strict = Decode(hex, kGbk);
         std::u16string back(2, u'\0');
-        const int m = BinHexTools::platform::MultiByteToWideChar(936, 0, window, n, back.data(), 2);
+        const int m = platform::MultiByteToWideChar(936, 0, window, n, back.data(), 2);
         const bool exact = m == 1 && back[0] == u;
         if (exact) {
             ASSERT_EQ(strict, Ok(windowText)) << hex;
@@ -659,8 +659,8 @@ TEST(HexEncoder, AReplacingEncoderSizesItsResultOnce) {
 bool IsWholeGbk(const std::string& text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
-    for (; p < end; p += BinHexTools::platform::cp936::IsLead(*p) ? 2 : 1) {
-        if (BinHexTools::platform::cp936::IsIncompletePair(p, end)) return false;
+    for (; p < end; p += platform::cp936::IsLead(*p) ? 2 : 1) {
+        if (platform::cp936::IsIncompletePair(p, end)) return false;
     }
     return true;
 }
@@ -692,11 +692,10 @@ TEST(HexEncoder, EveryBytePairOfCodePage936) {
 // conversion in odd sizes equals the whole.
 TEST(RoundTrip, RandomTexts) {
     std::mt19937 rng(7);
-    const std::uint16_t* exact = BinHexTools::platform::cp936::ExactUnitToBytes();
+    const std::uint16_t* exact = platform::cp936::ExactUnitToBytes();
     std::vector<char16_t> gbkUnits;
     for (unsigned u = 0; u < 0x10000; ++u) {
-        if (exact[u] != BinHexTools::platform::cp936::kUnmapped)
-            gbkUnits.push_back(static_cast<char16_t>(u));
+        if (exact[u] != platform::cp936::kUnmapped) gbkUnits.push_back(static_cast<char16_t>(u));
     }
     for (int round = 0; round < 20; ++round) {
         std::string gbk, utf8;
@@ -714,8 +713,8 @@ TEST(RoundTrip, RandomTexts) {
             const char16_t units[2] = {
                 static_cast<char16_t>(cp < 0x10000 ? cp : 0xD800 + ((cp - 0x10000) >> 10)),
                 static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF))};
-            const int n = BinHexTools::platform::WideCharToMultiByte(
-                65001, 0, units, cp < 0x10000 ? 1 : 2, bytes, 4, nullptr, nullptr);
+            const int n = platform::WideCharToMultiByte(65001, 0, units, cp < 0x10000 ? 1 : 2,
+                                                        bytes, 4, nullptr, nullptr);
             utf8.append(bytes, static_cast<std::size_t>(n));
         }
         for (const auto& [text, cp] : {std::pair{gbk, kGbk}, std::pair{utf8, kUtf8}}) {
