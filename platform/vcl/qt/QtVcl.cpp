@@ -109,9 +109,8 @@ void RegisterFontSubstitutes() {
 // The name, or else the first of its substitutes, that is installed. Asked for a family
 // that is not installed, Qt has fontconfig sort every installed font for stand-ins, on each
 // new size or style of the font; a family found directly needs no search. The answer is
-// looked up once a name in Qt's list of families: QFontDatabase::hasFamily has fontconfig
-// match every name that is not in it, which for 宋体 and SimSun on each control took about
-// 2 ms of the start-up.
+// looked up once a name in Qt's list of families: QFontDatabase::hasFamily would have
+// fontconfig match every name that is not in it, on each control.
 QString InstalledFamily(const QString& name) {
     static QHash<QString, QString> installed;
     if (const auto found = installed.constFind(name); found != installed.constEnd()) return *found;
