@@ -786,8 +786,7 @@ TApplication::TApplication() : peer_(new Peer) {
 TApplication::~TApplication() {
     for (TForm* form : forms_)
         delete form;
-    if (platform::ime::Current() == peer_->inputMethods) platform::ime::SetCurrent(nullptr);
-    delete peer_->inputMethods;
+    StopInputMethods();
     delete peer_->app;
     if (Application == this) Application = nullptr;
 }
@@ -824,11 +823,7 @@ int TApplication::Run() {
     SetApplicationIcon();
     // The input-method framework comes once the window's first frame is painted, so that
     // the window shows without waiting on D-Bus.
-    auto* firstPaint = new FirstPaint(main, [peer = peer_.get()] {
-        if (peer->inputMethods != nullptr) return;
-        peer->inputMethods = platform::ime::Switcher::ForSystem().release();
-        platform::ime::SetCurrent(peer->inputMethods);
-    });
+    auto* firstPaint = new FirstPaint(main, [this] { StartInputMethods(); });
     main->installEventFilter(firstPaint);
     main->show();
     // The window's icon name reaches the platform once the window exists.
