@@ -1,6 +1,7 @@
 #include "InputMethod.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace platform::ime {
 namespace {
@@ -56,6 +57,14 @@ void Switcher::FocusIn(const std::u16string& imeName) {
 void Switcher::FocusOut(const std::u16string& imeName) {
     if (Acting(imeName).empty()) return;
     backend_->Activate(backend_->StartupInputMethod());
+}
+
+std::unique_ptr<Switcher> Switcher::ForSystem() {
+    const bool farEast = FarEastSystem();
+    // Elsewhere the rules never act: ask nobody.
+    std::unique_ptr<Backend> backend =
+        farEast ? SystemBackend() : std::make_unique<NullBackend>();
+    return std::make_unique<Switcher>(std::move(backend), farEast);
 }
 
 Switcher* Current() {

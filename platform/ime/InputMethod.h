@@ -66,6 +66,11 @@ class Switcher {
     bool farEast_;
 };
 
+// Supplied by the system's backend: whether the system is a Far East one, and the backend
+// that lists and switches its input methods.
+bool FarEastSystem();
+std::unique_ptr<Backend> SystemBackend();
+
 // The switcher the edit boxes report to; none by default.
 Switcher* Current();
 void SetCurrent(Switcher* switcher);

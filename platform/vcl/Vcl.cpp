@@ -50,6 +50,19 @@ UnicodeString HeldText(const UnicodeString& text) {
     return FromNarrow(ToNarrow(text));
 }
 
+// --- TApplication ---------------------------------------------------------------------
+
+void TApplication::StartInputMethods() {
+    if (inputMethods_ != nullptr) return;
+    inputMethods_ = platform::ime::Switcher::ForSystem();
+    platform::ime::SetCurrent(inputMethods_.get());
+}
+
+void TApplication::StopInputMethods() {
+    if (platform::ime::Current() == inputMethods_.get()) platform::ime::SetCurrent(nullptr);
+    inputMethods_.reset();
+}
+
 // --- TControl -------------------------------------------------------------------------
 
 TControl::TControl(TForm* owner) : owner_(owner) {

@@ -17,6 +17,10 @@
 #include <string>
 #include <vector>
 
+namespace platform::ime {
+class Switcher;
+}
+
 namespace vcl {
 
 using UnicodeString = std::u16string;
@@ -355,7 +359,13 @@ class TApplication : public TObject {
     Peer* GetPeer() const { return peer_.get(); }
 
   private:
+    // The system's input methods, started once and made the ones the edit boxes report to;
+    // stopped before the toolkit goes.
+    void StartInputMethods();
+    void StopInputMethods();
+
     std::unique_ptr<Peer, PeerDeleter> peer_;
+    std::unique_ptr<platform::ime::Switcher> inputMethods_;
     UnicodeString title_;
     std::vector<TForm*> forms_;
 };

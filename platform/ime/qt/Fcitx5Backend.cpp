@@ -153,15 +153,12 @@ bool IsFarEastLocale(const QLocale& locale) {
     }
 }
 
-std::unique_ptr<Switcher> Switcher::ForSystem() {
-    const bool farEast = IsFarEastLocale(QLocale::system());
-    std::unique_ptr<Backend> backend;
-    if (farEast) {
-        backend = std::make_unique<Fcitx5Backend>();
-    } else {
-        backend = std::make_unique<NullBackend>();  // the rules never act: ask nobody
-    }
-    return std::make_unique<Switcher>(std::move(backend), farEast);
+bool FarEastSystem() {
+    return IsFarEastLocale(QLocale::system());
+}
+
+std::unique_ptr<Backend> SystemBackend() {
+    return std::make_unique<Fcitx5Backend>();
 }
 
 }  // namespace platform::ime

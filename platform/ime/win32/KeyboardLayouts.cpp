@@ -55,15 +55,12 @@ void KeyboardLayoutBackend::Activate(const std::u16string& uniqueName) {
 }
 
 // A Far East system is one with double-byte character sets enabled, as the VCL decides it.
-std::unique_ptr<Switcher> Switcher::ForSystem() {
-    const bool farEast = GetSystemMetrics(SM_DBCSENABLED) != 0;
-    std::unique_ptr<Backend> backend;
-    if (farEast) {
-        backend = std::make_unique<KeyboardLayoutBackend>();
-    } else {
-        backend = std::make_unique<NullBackend>();  // the rules never act: ask nobody
-    }
-    return std::make_unique<Switcher>(std::move(backend), farEast);
+bool FarEastSystem() {
+    return GetSystemMetrics(SM_DBCSENABLED) != 0;
+}
+
+std::unique_ptr<Backend> SystemBackend() {
+    return std::make_unique<KeyboardLayoutBackend>();
 }
 
 }  // namespace platform::ime

@@ -109,9 +109,8 @@ void RegisterFontSubstitutes() {
 // The name, or else the first of its substitutes, that is installed. Asked for a family
 // that is not installed, Qt has fontconfig sort every installed font for stand-ins, on each
 // new size or style of the font; a family found directly needs no search. The answer is
-// looked up once a name in Qt's list of families: QFontDatabase::hasFamily has fontconfig
-// match every name that is not in it, which for 宋体 and SimSun on each control took about
-// 2 ms of the start-up.
+// looked up once a name in Qt's list of families: QFontDatabase::hasFamily would have
+// fontconfig match every name that is not in it, on each control.
 QString InstalledFamily(const QString& name) {
     static QHash<QString, QString> installed;
     if (const auto found = installed.constFind(name); found != installed.constEnd()) return *found;
@@ -787,8 +786,7 @@ TApplication::TApplication() : peer_(new Peer) {
 TApplication::~TApplication() {
     for (TForm* form : forms_)
         delete form;
-    if (platform::ime::Current() == peer_->inputMethods) platform::ime::SetCurrent(nullptr);
-    delete peer_->inputMethods;
+    StopInputMethods();
     delete peer_->app;
     if (Application == this) Application = nullptr;
 }
@@ -825,11 +823,7 @@ int TApplication::Run() {
     SetApplicationIcon();
     // The input-method framework comes once the window's first frame is painted, so that
     // the window shows without waiting on D-Bus.
-    auto* firstPaint = new FirstPaint(main, [peer = peer_.get()] {
-        if (peer->inputMethods != nullptr) return;
-        peer->inputMethods = platform::ime::Switcher::ForSystem().release();
-        platform::ime::SetCurrent(peer->inputMethods);
-    });
+    auto* firstPaint = new FirstPaint(main, [this] { StartInputMethods(); });
     main->installEventFilter(firstPaint);
     main->show();
     // The window's icon name reaches the platform once the window exists.

@@ -16,10 +16,6 @@
 class QAction;
 class QApplication;
 class QMenu;
-namespace platform::ime {
-class Switcher;
-}
-
 namespace vcl {
 
 QColor ToQColor(TColor color);
@@ -43,7 +39,6 @@ struct TForm::Peer {
 
 struct TApplication::Peer {
     QApplication* app = nullptr;
-    platform::ime::Switcher* inputMethods = nullptr;
 };
 
 namespace qt {

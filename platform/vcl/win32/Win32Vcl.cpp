@@ -641,8 +641,7 @@ TApplication::TApplication() : peer_(new Peer) {
 TApplication::~TApplication() {
     for (TForm* form : forms_)
         delete form;
-    if (platform::ime::Current() == peer_->inputMethods) platform::ime::SetCurrent(nullptr);
-    delete peer_->inputMethods;
+    StopInputMethods();
     if (peer_->hwnd != nullptr) DestroyWindow(peer_->hwnd);
     if (Application == this) Application = nullptr;
 }
@@ -661,10 +660,7 @@ void TApplication::Initialize(int& /*argc*/, char** /*argv*/) {
             WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX, x, y, 0, 0,
             nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     }
-    if (peer_->inputMethods == nullptr) {
-        peer_->inputMethods = platform::ime::Switcher::ForSystem().release();
-        platform::ime::SetCurrent(peer_->inputMethods);
-    }
+    StartInputMethods();
 }
 
 void TApplication::SetTitle(const UnicodeString& title) {

@@ -9,10 +9,6 @@
 
 #include "platform/vcl/Vcl.h"
 
-namespace platform::ime {
-class Switcher;
-}
-
 namespace vcl {
 
 struct TControl::Peer {
@@ -38,7 +34,6 @@ struct TForm::Peer {
 struct TApplication::Peer {
     HWND hwnd = nullptr;
     bool formHidden = false;  // the main form, hidden while the application is minimized
-    platform::ime::Switcher* inputMethods = nullptr;
 };
 
 namespace win32 {
