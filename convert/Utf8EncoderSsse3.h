@@ -35,8 +35,8 @@ inline unsigned ThreeByteUnits4(__m128i v, __m128i& units) {
                      _mm_or_si128(_mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(bytes, 8), six), 6),
                                   _mm_and_si128(_mm_srli_epi32(bytes, 16), six)));
     const __m128i overlong = _mm_cmpgt_epi32(_mm_set1_epi32(0x800), units);
-    const unsigned good = unsigned(_mm_movemask_ps(
-        _mm_castsi128_ps(_mm_andnot_si128(_mm_or_si128(overlong, lanes::SurrogateLanes<lanes::Lanes128>(units)), form))));
+    const unsigned good = unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(
+        _mm_or_si128(overlong, lanes::SurrogateLanes<lanes::Lanes128>(units)), form))));
     return unsigned(std::countr_one(good));
 }
 
