@@ -569,7 +569,9 @@ TEST_P(EachPath, PairsOneByteIntoABlockEndInAnyByte) {
 }
 
 // Mixed text of every kind of 16 bytes (pairs aligned or not, ASCII, lone leads) in every
-// order, so that the block encoder takes each of its ways from each of the others.
+// order, so that the block encoder takes each of its ways from each of the others. Every
+// eighth text is long enough to fill the indexed encoder's buffer of table indices several
+// times, wherever its blocks happen to leave it.
 TEST_P(EachPath, EncodeBlocksOfEveryKindInAnyOrder) {
     const Path path = GetParam();
     std::mt19937 rng(21);
@@ -583,7 +585,8 @@ TEST_P(EachPath, EncodeBlocksOfEveryKindInAnyOrder) {
         "\x81\x40"};
     for (int round = 0; round < 400; ++round) {
         std::string text;
-        while (text.size() < 600)
+        const std::size_t length = round % 8 == 0 ? 9000 : 600;
+        while (text.size() < length)
             text += pieces[rng() % std::size(pieces)];
         const std::string expected = reference::StrToUnicodeHex(text);
         ASSERT_EQ(gbk::Encode(text.data(), text.size(), path), expected)
