@@ -101,6 +101,28 @@ inline void PutEveryOther(const Byte* p, const std::uint32_t* charHex, char* o) 
 #endif
 }
 
+// The hex of the last bytes of a text at o, fewer than a block step reads: from a copy of them
+// followed by zero bytes, through Encode's block steps, their hex alone kept. Each zero byte
+// is a character of its own, and ends a pair as the end of the text does, so the copy's hex
+// is theirs and then four digits a zero byte. Fewer than kFewestForBlocks bytes go one
+// character at a time.
+constexpr std::ptrdiff_t kFewestForBlocks = 16;
+template <char* (*Encode)(const Byte*, const Byte*, char*, const char*)>
+char* EncodeLastBytes(const Byte* p, const Byte* end, char* o) {
+    if (end - p < kFewestForBlocks) return EncodeScalar(p, end, o);
+    const std::size_t n = static_cast<std::size_t>(end - p);
+    // Two blocks and the bytes a step reads past the last: Encode's loop takes both blocks,
+    // and its last bytes, all zero, go one at a time.
+    constexpr std::size_t kCopy = 2 * 64 + 72;
+    alignas(64) Byte copy[kCopy + 64] = {};
+    std::memcpy(copy, p, n);
+    char hex[4 * (kCopy + 64)];
+    const char* const hexEnd = Encode(copy, copy + kCopy, hex, hex + sizeof hex);
+    const std::size_t length = static_cast<std::size_t>(hexEnd - hex) - 4 * (kCopy - n);
+    std::memcpy(o, hex, length);
+    return o + length;
+}
+
 // The hex of every character of [p, end) at o, whose room ends at oEnd, at or after the end
 // of the hex. Returns the end of the hex.
 //
@@ -155,7 +177,7 @@ char* EncodeBlocks(const Byte* p, const Byte* end, char* o, const char* oEnd) {
         p += 64;
     }
     // A pair that the last block began was written whole.
-    return EncodeScalar(p + runs.Carried(), end, o);
+    return EncodeLastBytes<EncodeBlocks<V>>(p + runs.Carried(), end, o);
 }
 
 // The digits of the characters whose table indices are idx[0, n), at o. Groups of eight, so
@@ -260,7 +282,7 @@ char* EncodeBlocksIndexed(const Byte* p, const Byte* end, char* o, const char* o
     }
     o = PutIndexed(idx, n, charHex, o);
     // A pair that the last block began was written whole.
-    return EncodeScalar(p + runs.Carried(), end, o);
+    return EncodeLastBytes<EncodeBlocksIndexed<V>>(p + runs.Carried(), end, o);
 }
 
 }  // namespace
