@@ -225,8 +225,18 @@ inline bool EveryOtherByte(std::uint64_t leadRange, std::uint64_t carriedIn) {
 // faster steps. Where V takes a whole block's indices in one step, blocks of pairs go to the
 // buffer too: Chinese text, its pairs broken by a line end or an ASCII character every hundred
 // bytes or so, then runs through one loop instead of two taking turns.
+//
+// Until says where it stops: at the end, or, for a strict writer, at the first lone lead (see
+// Kernels::countToLoneLead), where `from` is moved to; so that a strict writer need not count
+// before it writes.
 template <class V>
-char* EncodeBlocksIndexed(const Byte* p, const Byte* end, char* o, const char* oEnd) {
+char* EncodeBlocksIndexed(const Byte* p, const Byte* end, char* o, const char* oEnd);
+
+template <class V, CountUntil Until>
+char* EncodeBlocksIndexedUntil(const Byte*& from, const Byte* end, char* o, const char* oEnd) {
+    static_assert(Until != CountUntil::TextEnd);
+    const Byte* p = from;
+    const Byte* stop = end;
     constexpr bool kBlockAtOnce = requires(const Byte* b, std::uint16_t* to) {
         V::StartWords64(b, std::uint64_t(0), to);
     };
@@ -254,7 +264,16 @@ char* EncodeBlocksIndexed(const Byte* p, const Byte* end, char* o, const char* o
             continue;
         }
         const std::uint64_t leadRange = V::LeadRange(p);
-        const std::uint64_t paired = runs.template Leads<V>(p, leadRange);
+        std::uint64_t lone = 0;
+        const std::uint64_t paired = Until == CountUntil::LoneLead
+                                         ? runs.template Leads<V>(p, leadRange, lone)
+                                         : runs.template Leads<V>(p, leadRange);
+        if (Until == CountUntil::LoneLead && lone != 0) [[unlikely]] {
+            // The characters before the lone lead go as the last bytes do.
+            stop = p + std::countr_zero(lone);
+            p += carriedIn;
+            break;
+        }
         if (!kBlockAtOnce && EveryOtherByte(leadRange, carriedIn)) {
             o = PutIndexed(idx, n, charHex, o);
             n = 0;
@@ -281,8 +300,29 @@ char* EncodeBlocksIndexed(const Byte* p, const Byte* end, char* o, const char* o
         }
     }
     o = PutIndexed(idx, n, charHex, o);
-    // A pair that the last block began was written whole.
-    return EncodeLastBytes<EncodeBlocksIndexed<V>>(p + runs.Carried(), end, o);
+    if (stop == end) {
+        // A pair that the last block began was written whole.
+        p += runs.Carried();
+        if (Until == CountUntil::LoneLead) stop = FirstLoneLeadScalar(p, end);
+    }
+    from = stop;
+    return EncodeLastBytes<EncodeBlocksIndexed<V>>(p, stop, o);
+}
+
+template <class V>
+char* EncodeBlocksIndexed(const Byte* p, const Byte* end, char* o, const char* oEnd) {
+    return EncodeBlocksIndexedUntil<V, CountUntil::End>(p, end, o, oEnd);
+}
+
+// For a strict writer, with a wrapper that EncodeBlocksIndexed cannot take: counting to the
+// first lone lead (CountUnitsBlocks), then writing the characters before it.
+template <class V>
+char* EncodeBlocksToLoneLead(const Byte*& p, const Byte* end, char* o, const char* oEnd) {
+    const Byte* stop = end;
+    CountUnitsBlocks<V, CountUntil::LoneLead>(p, stop);
+    o = EncodeBlocks<V>(p, stop, o, oEnd);
+    p = stop;
+    return o;
 }
 
 }  // namespace

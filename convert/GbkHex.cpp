@@ -33,6 +33,13 @@ const Kernels kScalarKernels = {
             end = FirstLoneLeadScalar(p, end);
             return CountUnitsScalar(p, end);
         },
+    .encodeToLoneLead =
+        [](const Byte*& p, const Byte* end, char* o, const char*) {
+            const Byte* const stop = FirstLoneLeadScalar(p, end);
+            o = EncodeScalar(p, stop, o);
+            p = stop;
+            return o;
+        },
     .decodeUtf8 = DecodeUtf8Scalar,
     .encodeUtf8 = EncodeUtf8Scalar,
 };
@@ -150,10 +157,6 @@ const DispatchTable& Table() {
 const Kernels& KernelsOf(Path path) {
     return Table().runs[path.index] ? *kPathEntries[path.index].kernels : kScalarKernels;
 }
-
-// A text this short is written on the stack and copied into a result allocated at its exact
-// size, which costs less than counting it first: its hex, at most four bytes a byte, fits.
-constexpr std::size_t kShortText = 4096;
 
 // Hex this short is decoded on the stack, and its text copied into a result of its exact size.
 constexpr std::size_t kShortHex = 4096;
@@ -298,6 +301,16 @@ std::size_t DecodeInPlace(char* hex, std::size_t n, Path path) {
 std::string Decode(std::string hex, Path path) {
     hex.resize(DecodeInPlace(hex.data(), hex.size(), path));
     return hex;
+}
+
+std::size_t AppendShortHexToLoneLead(const char* text, std::size_t n, Path path, std::string& out) {
+    const auto* const first = reinterpret_cast<const Byte*>(text);
+    const Byte* p = first;
+    char stage[4 * kShortText];
+    const char* const hexEnd = KernelsOf(path).encodeToLoneLead(p, first + std::min(n, kShortText),
+                                                                stage, stage + sizeof stage);
+    out.append(stage, static_cast<std::size_t>(hexEnd - stage));
+    return static_cast<std::size_t>(p - first);
 }
 
 std::size_t FirstLoneLead(const char* text, std::size_t n, Path path, std::size_t& units) {

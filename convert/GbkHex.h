@@ -98,6 +98,17 @@ std::string Decode(std::string hex, Path path);
 // a group, the most that a group gives, so that it is read once and allocated once.
 std::string DecodeCopy(const char* hex, std::size_t n, Path path);
 
+// A text this short is written on the stack and copied into a result allocated at its exact
+// size, which costs less than counting it first: its hex, at most four bytes a byte, fits.
+inline constexpr std::size_t kShortText = 4096;
+
+// For a strict writer: appends to out the hex of the characters of a code page 936 text of at
+// most kShortText bytes before its first lead byte that has no trail after it or is the last
+// byte, as FirstLoneLead finds it, in one pass through a stage on the stack; returns where
+// that lead stands, or n. (A longer text is taken only up to kShortText bytes, which is then
+// where it stops.)
+std::size_t AppendShortHexToLoneLead(const char* text, std::size_t n, Path path, std::string& out);
+
 // For a strict writer: where in a code page 936 text the first lead byte stands that has no
 // trail after it or is the last byte, or n if none does. `units` becomes the number of units
 // before it, a zero byte counting as one.

@@ -15,6 +15,7 @@ extern const Kernels kSse2Kernels = {
     .decode = DecodeBlocks<Sse2Hex>,
     .decodeExact = DecodeExactInChunks<ExactGroupsSse2, DecodeBlocks<Sse2Hex>>,
     .countToLoneLead = CountUnitsBlocks<Sse2, CountUntil::LoneLead>,
+    .encodeToLoneLead = EncodeBlocksToLoneLead<Sse2>,
     .decodeUtf8 = utf8hex::DecodeUtf8Groups16<utf8hex::PutUtf8Of4Scalar>,
     .encodeUtf8 = EncodeUtf8Scalar,
 };

@@ -30,6 +30,11 @@ struct Kernels {
     // which becomes `end`; `end` stays where there is none. A zero byte counts as a
     // character.
     std::size_t (*countToLoneLead)(const Byte* p, const Byte*& end);
+    // For a strict writer: writes at o the hex of the characters of [p, end) before its first
+    // lone lead (as countToLoneLead finds it), moves p to that lead, or to end where there is
+    // none, and returns the end of the hex. The room at o is four bytes a byte of [p, end),
+    // which may be written.
+    char* (*encodeToLoneLead)(const Byte*& p, const Byte* end, char* o, const char* oEnd);
     // For UTF-8: writes at o the UTF-8 of the run of whole groups from p, up to end, that are
     // four hex digits each and stand for characters (a unit outside the surrogates, or a
     // high surrogate half and the low one after it), with any white space between them

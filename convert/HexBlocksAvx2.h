@@ -579,6 +579,7 @@ constexpr Kernels kAvx2FamilyKernels = {
     .decodeExact =
         InBlocksOf64<ExactBlocks, &Avx2Hex::DecodeExact64, cp936::EncodedLength, ExactRest>,
     .countToLoneLead = CountUnitsBlocks<Avx2, CountUntil::LoneLead>,
+    .encodeToLoneLead = EncodeBlocksIndexedUntil<Avx2, CountUntil::LoneLead>,
     // A block that holds a surrogate pair, or anything else that Utf8Of64 leaves, goes
     // through the 128-bit reader to the block's end.
     .decodeUtf8 = InBlocksOf64<EachBlock<&Avx2Hex::Utf8Of64>, &Avx2Hex::Utf8Of64, Utf8Length,

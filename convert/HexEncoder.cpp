@@ -81,27 +81,35 @@ struct HexEncoderSteps {
         bool sized = false;
         while (p < end) {
             const auto* text = reinterpret_cast<const char*>(p);
-            std::size_t units;
-            const Byte* stop =
-                p + gbk::FirstLoneLead(text, static_cast<std::size_t>(end - p), path, units);
-            if (stop != end && !sized && Replacing()) {
-                // The rest of the chunk comes in runs between lone lead bytes: its hex is sized
-                // once, so that the result never grows, which would hold the old and the new
-                // buffer at once.
-                gbk::ReserveHex(sink.Flushed(), text, static_cast<std::size_t>(end - p), path);
+            const auto n = static_cast<std::size_t>(end - p);
+            if (!sized && n <= gbk::kShortText) {
+                // A short chunk is written in the same pass that finds its first lone lead, and
+                // what follows that lead, short too, grows the result as it goes. (Each run
+                // after a lone lead would cost a call, so the way below takes them.)
+                p += gbk::AppendShortHexToLoneLead(text, n, path, sink.Flushed());
                 sized = true;
-            }
-            if (stop - p >= kBlocksFrom) {
-                gbk::AppendHex(text, static_cast<std::size_t>(stop - p), units, path,
-                               sink.Flushed());
-                p = stop;
             } else {
-                // A few characters between lone lead bytes, where a call of the block encoder
-                // would cost more than they do.
-                while (p < stop) {
-                    char* o = sink.Room();
-                    p = gbk::PutCharHex(p, stop, charHex, o);
-                    sink.Advance(o);
+                std::size_t units;
+                const Byte* stop = p + gbk::FirstLoneLead(text, n, path, units);
+                if (stop != end && !sized && Replacing()) {
+                    // The rest of the chunk comes in runs between lone lead bytes: its hex is
+                    // sized once, so that the result never grows, which would hold the old and
+                    // the new buffer at once.
+                    gbk::ReserveHex(sink.Flushed(), text, n, path);
+                    sized = true;
+                }
+                if (stop - p >= kBlocksFrom) {
+                    gbk::AppendHex(text, static_cast<std::size_t>(stop - p), units, path,
+                                   sink.Flushed());
+                    p = stop;
+                } else {
+                    // A few characters between lone lead bytes, where a call of the block
+                    // encoder would cost more than they do.
+                    while (p < stop) {
+                        char* o = sink.Room();
+                        p = gbk::PutCharHex(p, stop, charHex, o);
+                        sink.Advance(o);
+                    }
                 }
             }
             if (p == end) break;

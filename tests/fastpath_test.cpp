@@ -73,6 +73,28 @@ std::size_t FirstLoneLeadReference(const std::string& text, std::size_t& units) 
     return text.size();
 }
 
+// The hex of every character of a text, a zero byte one of its own ("0000").
+std::string HexOfEveryCharacter(const std::string& text) {
+    std::string hex;
+    std::size_t from = 0;
+    for (std::size_t zero; (zero = text.find('\0', from)) != std::string::npos; from = zero + 1)
+        hex += reference::StrToUnicodeHex(text.substr(from, zero - from)) + "0000";
+    return hex + reference::StrToUnicodeHex(text.substr(from));
+}
+
+// What a strict writer appends in one pass to a short text's first lone lead (where it
+// stops, and the hex after "0041", which the string held), and what it should.
+std::pair<std::size_t, std::string> ShortHexToLoneLead(const char* text, std::size_t n, Path path) {
+    std::string out = "0041";
+    const std::size_t stop = gbk::AppendShortHexToLoneLead(text, n, path, out);
+    return {stop, out};
+}
+std::pair<std::size_t, std::string> ShortHexToLoneLeadReference(const std::string& text) {
+    std::size_t units;
+    const std::size_t stop = FirstLoneLeadReference(text, units);
+    return {stop, "0041" + HexOfEveryCharacter(text.substr(0, stop))};
+}
+
 // The unit of the four hex digits (either case) from hex[g], or -1 where one is not a digit.
 int GroupReference(const std::string& hex, std::size_t g) {
     int unit = 0;
@@ -414,6 +436,8 @@ TEST_P(EachPath, EncodeEveryLengthAndAlignment) {
                 << gbk::NameOf(path) << " " << testing::PrintToString(text);
             ASSERT_EQ(gbk::Encode(at, n, path), expected)
                 << gbk::NameOf(path) << " " << testing::PrintToString(text);
+            ASSERT_EQ(ShortHexToLoneLead(at, n, path), ShortHexToLoneLeadReference(text))
+                << gbk::NameOf(path) << " " << testing::PrintToString(text);
         }
     }
 }
@@ -473,6 +497,9 @@ TEST_P(EachPath, EveryByteAtEveryPositionOfABlock) {
                 << gbk::NameOf(path) << " byte " << value << " at " << at;
             ASSERT_EQ(units, expectedUnits)
                 << gbk::NameOf(path) << " byte " << value << " at " << at;
+            ASSERT_EQ(ShortHexToLoneLead(text.data(), text.size(), path),
+                      ShortHexToLoneLeadReference(text))
+                << gbk::NameOf(path) << " byte " << value << " at " << at;
             if (at >= hex.size()) continue;
             // The mixed groups, and sixteen ASCII groups, which a decoder may pack at once.
             for (const std::string& block : {hex, asciiHex}) {
@@ -506,6 +533,11 @@ TEST_P(EachPath, EncodeInPlaceAtEveryLengthAcrossTheLastBlocks) {
             appended.clear();
             gbk::AppendHex(text.data(), n, path, appended);
             ASSERT_EQ(appended, expected) << gbk::NameOf(path) << " " << n;
+            if (n <= gbk::kShortText) {
+                ASSERT_EQ(ShortHexToLoneLead(text.data(), n, path),
+                          ShortHexToLoneLeadReference(text))
+                    << gbk::NameOf(path) << " " << n;
+            }
         }
     }
 }
@@ -526,11 +558,7 @@ TEST_P(EachPath, AppendHexEncodesZeroBytesAndAppends) {
         for (char& c : text) {
             if (rng() % 40 == 0) c = '\0';
         }
-        std::string expected = "0041";
-        std::size_t from = 0;
-        for (std::size_t zero; (zero = text.find('\0', from)) != std::string::npos; from = zero + 1)
-            expected += reference::StrToUnicodeHex(text.substr(from, zero - from)) + "0000";
-        expected += reference::StrToUnicodeHex(text.substr(from));
+        const std::string expected = "0041" + HexOfEveryCharacter(text);
         std::string out = "0041";
         gbk::AppendHex(text.data(), n, path, out);
         ASSERT_EQ(out, expected) << gbk::NameOf(path) << " " << testing::PrintToString(text);
@@ -562,6 +590,9 @@ TEST_P(EachPath, PairsOneByteIntoABlockEndInAnyByte) {
                 ASSERT_EQ(gbk::FirstLoneLead(text.data(), text.size(), path, units), lone)
                     << gbk::NameOf(path) << " byte " << value << " block " << block;
                 ASSERT_EQ(units, expectedUnits)
+                    << gbk::NameOf(path) << " byte " << value << " block " << block;
+                ASSERT_EQ(ShortHexToLoneLead(text.data(), text.size(), path),
+                          ShortHexToLoneLeadReference(text))
                     << gbk::NameOf(path) << " byte " << value << " block " << block;
             }
         }
@@ -611,6 +642,11 @@ TEST_P(EachPath, FirstLoneLeadCountsTheUnitsOfALongText) {
         ASSERT_EQ(gbk::FirstLoneLead(placed.data(), placed.size(), path, units), lone)
             << gbk::NameOf(path) << " at " << at;
         ASSERT_EQ(units, expectedUnits) << gbk::NameOf(path) << " at " << at;
+        // The same lone lead in the last bytes of a text a one-pass writer takes whole.
+        const std::string last = placed.substr(placed.size() - gbk::kShortText);
+        ASSERT_EQ(ShortHexToLoneLead(last.data(), last.size(), path),
+                  ShortHexToLoneLeadReference(last))
+            << gbk::NameOf(path) << " at " << at;
     }
 }
 
