@@ -14,6 +14,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <array>
 
 #include "GbkBlocks.h"
@@ -247,12 +248,29 @@ class Avx2Hex {
 
     // Second pass: the bytes of the staged blocks at o, which has room for two bytes a unit,
     // up to the first with a unit without exact bytes, for Exact; returns the number of blocks
-    // written, and empties the buffer.
+    // written, and empties the buffer. For Exact the entries' first bytes are gathered by
+    // their maximum, one operation per eight, and told only once for the stage: a unit without
+    // exact bytes, whose entry begins with FF, ends a run, which happens once a run; then the
+    // stage is written again up to the first block with one.
     template <bool Exact>
     unsigned PutStaged(Staged& staged, char*& to) const {
-        char* o = to;
-        unsigned b = 0;
-        for (; b < staged.blocks; ++b) {
+        __m128i firstBytes = _mm_setzero_si128();
+        unsigned blocks = staged.blocks;
+        char* o = PutBlocks<Exact>(staged, blocks, to, firstBytes);
+        if (Exact && (_mm_movemask_epi8(_mm_cmpeq_epi8(firstBytes, _mm_set1_epi8(-1))) & 0x5555)) {
+            blocks = FirstNotExact(staged);
+            o = PutBlocks<Exact>(staged, blocks, to, firstBytes);
+        }
+        staged.blocks = 0;
+        to = o;
+        return blocks;
+    }
+
+    // The bytes of the first `blocks` staged blocks at o, for Exact from the table of exact
+    // bytes, whose entries' bytes go into `most` by their maximum.
+    template <bool Exact>
+    char* PutBlocks(const Staged& staged, unsigned blocks, char* o, __m128i& most) const {
+        for (unsigned b = 0; b < blocks; ++b) {
             const std::uint16_t* u = staged.units + 16 * b;
             if (staged.ascii[b]) {
                 const __m256i words = _mm256_load_si256(reinterpret_cast<const __m256i*>(u));
@@ -262,25 +280,30 @@ class Avx2Hex {
                 o += 16;
                 continue;
             }
-            char* const half = PutStagedEight<Exact>(u, o);
-            char* const next =
-                Exact && half == nullptr ? nullptr : PutStagedEight<Exact>(u + 8, half);
-            if (Exact && next == nullptr) break;
-            o = next;
+            o = PutStagedEight<Exact>(u + 8, PutStagedEight<Exact>(u, o, most), most);
         }
-        staged.blocks = 0;
-        to = o;
+        return o;
+    }
+
+    // The first staged block with a unit without exact bytes.
+    unsigned FirstNotExact(const Staged& staged) const {
+        unsigned b = 0;
+        for (; b < staged.blocks; ++b) {
+            const std::uint16_t* u = staged.units + 16 * b;
+            if (std::any_of(u, u + 16,
+                            [this](std::uint16_t unit) { return exactBytes_[unit] == kNotExact; }))
+                break;
+        }
         return b;
     }
 
     // The bytes of eight staged units, which single bytes told by their entries; for Exact,
-    // from the table of exact bytes, and null where one of them has none. Writes 16 bytes at
-    // o, of which the first 8 to 16 are kept.
+    // from the table of exact bytes. Writes 16 bytes at o, of which the first 8 to 16 are
+    // kept.
     template <bool Exact>
-    char* PutStagedEight(const std::uint16_t* u, char* o) const {
+    char* PutStagedEight(const std::uint16_t* u, char* o, __m128i& most) const {
         const __m128i entries = Entries(Exact ? exactBytes_ : unitBytes_, u);
-        if (Exact && _mm_movemask_epi8(_mm_cmpeq_epi16(entries, _mm_set1_epi16(kNotExact))) != 0)
-            return nullptr;
+        if (Exact) most = _mm_max_epu8(most, entries);
         return Squeeze(entries, SinglesOf(entries), o);
     }
 
