@@ -149,16 +149,13 @@ class Avx2Hex {
     [[gnu::always_inline]] char* Utf8Of64(const Byte* p, char* o) const {
         __m256i first, second;
         if (!Units64(p, first, second)) return nullptr;
-        const __m256i surrogateMask = _mm256_set1_epi32(0xF800),
-                      surrogate = _mm256_set1_epi32(0xD800);
         const __m256i surrogates =
-            _mm256_or_si256(_mm256_cmpeq_epi32(_mm256_and_si256(first, surrogateMask), surrogate),
-                            _mm256_cmpeq_epi32(_mm256_and_si256(second, surrogateMask), surrogate));
+            L::Or(lanes::SurrogateLanes<L>(first), lanes::SurrogateLanes<L>(second));
         if (!_mm256_testz_si256(surrogates, surrogates)) return nullptr;
         if ((AsciiMask8(first) & AsciiMask8(second)) == 0xFF) return PutAscii16(first, second, o);
-        const __m256i below800 = _mm256_set1_epi32(0x800);
-        const __m256i short2 = _mm256_or_si256(_mm256_cmpgt_epi32(below800, first),
-                                               _mm256_cmpgt_epi32(below800, second));
+        // Units below 800, of fewer bytes: those with nothing above their low 11 bits.
+        const __m256i short2 = L::Or(L::Equal32(L::ShiftRight32<11>(first), L::Zero()),
+                                     L::Equal32(L::ShiftRight32<11>(second), L::Zero()));
         if (_mm256_testz_si256(short2, short2))
             return PutThreeBytes8(second, PutThreeBytes8(first, o));
         o = utf8hex::PutUtf8Of4(_mm256_castsi256_si128(first), o);
@@ -321,13 +318,7 @@ class Avx2Hex {
     // the three bytes made in each 32-bit lane, then four lanes squeezed into twelve bytes in
     // each half. Writes 28 bytes at o, of which 24 are kept.
     static char* PutThreeBytes8(__m256i units, char* o) {
-        const __m256i six = _mm256_set1_epi32(0x3F);
-        const __m256i lead = _mm256_or_si256(_mm256_srli_epi32(units, 12), _mm256_set1_epi32(0xE0));
-        const __m256i middle = _mm256_and_si256(_mm256_srli_epi32(units, 6), six);
-        const __m256i last = _mm256_and_si256(units, six);
-        const __m256i bytes = _mm256_or_si256(
-            _mm256_or_si256(lead, _mm256_slli_epi32(middle, 8)),
-            _mm256_or_si256(_mm256_slli_epi32(last, 16), _mm256_set1_epi32(0x808000)));
+        const __m256i bytes = lanes::ThreeByteUtf8Lanes<L>(units);
         const __m256i squeeze =
             _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5,
                              6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);

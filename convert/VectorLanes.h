@@ -28,6 +28,14 @@ struct Lanes128 {
     static V Add8(V a, V b) { return _mm_add_epi8(a, b); }
     static V Sub8(V a, V b) { return _mm_sub_epi8(a, b); }
     static V Add32(V a, V b) { return _mm_add_epi32(a, b); }
+    template <int n>
+    static V ShiftLeft32(V v) {
+        return _mm_slli_epi32(v, n);
+    }
+    template <int n>
+    static V ShiftRight32(V v) {
+        return _mm_srli_epi32(v, n);
+    }
     static V And(V a, V b) { return _mm_and_si128(a, b); }
     static V Or(V a, V b) { return _mm_or_si128(a, b); }
     // ~a & b.
@@ -64,6 +72,14 @@ struct Lanes256 {
     static V Add8(V a, V b) { return _mm256_add_epi8(a, b); }
     static V Sub8(V a, V b) { return _mm256_sub_epi8(a, b); }
     static V Add32(V a, V b) { return _mm256_add_epi32(a, b); }
+    template <int n>
+    static V ShiftLeft32(V v) {
+        return _mm256_slli_epi32(v, n);
+    }
+    template <int n>
+    static V ShiftRight32(V v) {
+        return _mm256_srli_epi32(v, n);
+    }
     static V And(V a, V b) { return _mm256_and_si256(a, b); }
     static V Or(V a, V b) { return _mm256_or_si256(a, b); }
     static V AndNot(V a, V b) { return _mm256_andnot_si256(a, b); }
@@ -190,10 +206,12 @@ unsigned InRangesLanes(typename L::V units, Bias bias, End end) {
     return L::Movemask32(in);
 }
 
-// Units, one in each 32-bit lane, that are surrogate halves (D800..DFFF): all ones there.
+// Units, one in each 32-bit lane, below 10000 hex, that are surrogate halves (D800..DFFF, the
+// units whose top five bits are 11011): all ones there. A shift and one constant, which the
+// test of units below 800 (top five bits zero) can share.
 template <class L>
 typename L::V SurrogateLanes(typename L::V units) {
-    return L::Equal32(L::And(units, L::Words32(0xF800)), L::Words32(0xD800));
+    return L::Equal32(L::template ShiftRight32<11>(units), L::Words32(0xD800 >> 11));
 }
 
 // Hex digits in either case, byte by byte, at L's width. A byte is a digit where b - '0' is
@@ -230,6 +248,18 @@ class HexDigitRule {
   private:
     V toDigitTop_, belowDigits_, caseBit_, toLetterTop_, belowLetters_, nibble_, letterValue_;
 };
+
+// Units, one in each 32-bit lane, of 800 and above, as their UTF-8 of three bytes in the
+// lane's first three: 1110xxxx 10xxxxxx 10xxxxxx. Bits above the unit's 16 must be zero.
+template <class L>
+typename L::V ThreeByteUtf8Lanes(typename L::V units) {
+    const typename L::V six = L::Words32(0x3F);
+    const typename L::V middle = L::And(L::template ShiftRight32<6>(units), six);
+    const typename L::V last = L::And(units, six);
+    // The three bytes' fixed bits in one constant.
+    return L::Or(L::Or(L::template ShiftRight32<12>(units), L::template ShiftLeft32<8>(middle)),
+                 L::Or(L::template ShiftLeft32<16>(last), L::Words32(0x8080E0)));
+}
 
 // The masks of 64-byte blocks that GbkBlocks.h asks its vector wrapper for, at L's width.
 template <class L>
