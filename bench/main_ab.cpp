@@ -7,7 +7,9 @@
 // Usage: main_ab [ROUNDS]. Both take the path they would take by default; BINHEX_ISA forces
 // ours. Rows: each corpus at 4 KB, 256 KB and 8 MB; columns: ours over the commit for the
 // window's two functions and the library's EncodeHex (replacing) and DecodeHex (strict),
-// and ours in cycles of the time-stamp counter per character (a unit of UTF-16).
+// and ours in cycles of the time-stamp counter per character (a unit of UTF-16); and, in the
+// last column, ours alone: DecodeHex over UnicodeHexToStr on the same hex, which should not
+// lose to it.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -92,9 +94,9 @@ int main(int argc, char** argv) {
         gbk::NameOf(gbk::BestPath()), baseline::Commit(), rounds, cycles::PerSecond() / 1e9);
     std::printf(
         "| corpus   | size   | StrToUnicodeHex | c/u  | UnicodeHexToStr | c/u  "
-        "| EncodeHex       | c/u  | DecodeHex       | c/u  |\n"
+        "| EncodeHex       | c/u  | DecodeHex       | c/u  | DecodeHex / window |\n"
         "|----------|--------|----------------:|-----:|----------------:|-----:"
-        "|----------------:|-----:|----------------:|-----:|\n");
+        "|----------------:|-----:|----------------:|-----:|-------------------:|\n");
     for (Kind kind : {Kind::Ascii, Kind::Chinese, Kind::Mixed, Kind::Real, Kind::Fortunes}) {
         for (std::size_t size :
              {std::size_t(4) << 10, std::size_t(256) << 10, std::size_t(8) << 20}) {
@@ -134,13 +136,14 @@ int main(int argc, char** argv) {
                 Race(texts, units, n, baseline::EncodeHex, EncodeHexOurs),
                 Race(hexes, units, n, baseline::DecodeHex, DecodeHexOurs),
             };
+            const Figures libraryOverWindow = Race(hexes, units, n, toStrOurs, DecodeHexOurs);
             std::printf("| %-8s | %-6s |", corpus::Name(kind),
                         size >= (1u << 20)     ? "8 MB"
                         : size >= (256u << 10) ? "256 KB"
                                                : "4 KB");
             for (const Figures& f : figures)
                 std::printf(" %15.2f | %4.2f |", f.ratio, f.cyclesPerUnit);
-            std::printf("\n");
+            std::printf(" %18.2f |\n", libraryOverWindow.ratio);
             std::fflush(stdout);
         }
     }

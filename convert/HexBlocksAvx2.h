@@ -14,6 +14,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <array>
 
 #include "GbkBlocks.h"
@@ -57,25 +58,13 @@ struct SqueezeTable {
 };
 constexpr SqueezeTable kSqueeze;
 
-// A value the compiler must treat as unknown, so that it keeps a constant in a register
-// instead of building it again inside the loop.
-inline __m256i Opaque(__m256i v) {
-    asm("" : "+x"(v));
-    return v;
-}
+using lanes::Opaque;
 
 // The hex reader of DecodeBlocks at AVX2's width. The constants are made once per call.
 class Avx2Hex {
   public:
     Avx2Hex()
-        : nibble_(Opaque(_mm256_set1_epi8(0x0F))),
-          highClass_(Opaque(Lanes(0, 0, 0, kDigit, kLetter, 0, kLetter, 0))),
-          lowClass_(Opaque(_mm256_setr_epi8(kDigit, kBoth, kBoth, kBoth, kBoth, kBoth, kBoth,
-                                            kDigit, kDigit, kDigit, 0, 0, 0, 0, 0, 0, kDigit, kBoth,
-                                            kBoth, kBoth, kBoth, kBoth, kBoth, kDigit, kDigit,
-                                            kDigit, 0, 0, 0, 0, 0, 0))),
-          letterValue_(Opaque(Lanes(0, 0, 0, 0, 9, 0, 9, 0))),
-          digitWeights_(Opaque(_mm256_set1_epi16(0x0110))),
+        : digitWeights_(Opaque(_mm256_set1_epi16(0x0110))),
           byteWeights_(Opaque(_mm256_set1_epi32(0x00010100))),
           asciiEnd_(Opaque(_mm256_set1_epi32(0x80))),
           unitBytes_(UnitBytes()) {
@@ -90,8 +79,7 @@ class Avx2Hex {
     // The units of sixteen groups, eight in each vector; false where the groups are not all
     // hex digits.
     bool Units64(const Byte* p, __m256i& first, __m256i& second) const {
-        const __m256i invalid = _mm256_or_si256(Values32(p, first), Values32(p + 32, second));
-        if (!_mm256_testz_si256(invalid, invalid)) return false;
+        if (!L::All8(L::Both(Values32(p, first), Values32(p + 32, second)))) return false;
         first = Units(first);
         second = Units(second);
         return true;
@@ -126,16 +114,13 @@ class Avx2Hex {
     [[gnu::always_inline]] char* Utf8Of64(const Byte* p, char* o) const {
         __m256i first, second;
         if (!Units64(p, first, second)) return nullptr;
-        const __m256i surrogateMask = _mm256_set1_epi32(0xF800),
-                      surrogate = _mm256_set1_epi32(0xD800);
         const __m256i surrogates =
-            _mm256_or_si256(_mm256_cmpeq_epi32(_mm256_and_si256(first, surrogateMask), surrogate),
-                            _mm256_cmpeq_epi32(_mm256_and_si256(second, surrogateMask), surrogate));
+            L::Or(lanes::SurrogateLanes<L>(first), lanes::SurrogateLanes<L>(second));
         if (!_mm256_testz_si256(surrogates, surrogates)) return nullptr;
         if ((AsciiMask8(first) & AsciiMask8(second)) == 0xFF) return PutAscii16(first, second, o);
-        const __m256i below800 = _mm256_set1_epi32(0x800);
-        const __m256i short2 = _mm256_or_si256(_mm256_cmpgt_epi32(below800, first),
-                                               _mm256_cmpgt_epi32(below800, second));
+        // Units below 800, of fewer bytes: those with nothing above their low 11 bits.
+        const __m256i short2 = L::Or(L::Equal32(L::ShiftRight32<11>(first), L::Zero()),
+                                     L::Equal32(L::ShiftRight32<11>(second), L::Zero()));
         if (_mm256_testz_si256(short2, short2))
             return PutThreeBytes8(second, PutThreeBytes8(first, o));
         o = utf8hex::PutUtf8Of4(_mm256_castsi256_si128(first), o);
@@ -149,7 +134,7 @@ class Avx2Hex {
     // The characters of 64 that are not hex digits.
     std::uint64_t NotHex64(const Byte* p) const {
         __m256i values;
-        return Join(Movemask(Values32(p, values)), Movemask(Values32(p + 32, values)));
+        return ~Join(Movemask(Values32(p, values)), Movemask(Values32(p + 32, values)));
     }
 
     // The bytes of sixteen groups, or null where they are not all hex digits that stand for
@@ -178,16 +163,9 @@ class Avx2Hex {
     // as good as random.
     [[gnu::always_inline]] bool Stage64(const Byte* p, Staged& staged) const {
 #if defined(__AVX512BW__)
-        // The whole block in one vector, classified as Values32 does, its non-digits in a
-        // mask register; its sixteen units narrowed to words in one step.
-        const __m512i v = _mm512_loadu_si512(p);
-        const __m512i nibble = _mm512_set1_epi8(0x0F);
-        const __m512i high = _mm512_and_si512(_mm512_srli_epi16(v, 4), nibble);
-        const __m512i low = _mm512_and_si512(v, nibble);
-        const __m512i classes = _mm512_and_si512(_mm512_shuffle_epi8(Wide(highClass_), high),
-                                                 _mm512_shuffle_epi8(Wide(lowClass_), low));
-        if (_mm512_test_epi8_mask(classes, classes) != ~std::uint64_t(0)) return false;
-        const __m512i values = _mm512_add_epi8(low, _mm512_shuffle_epi8(letterValue512_, high));
+        // The whole block in one vector, its sixteen units narrowed to words in one step.
+        __m512i values;
+        if (!lanes::Lanes512::All8(digits512_.Digits(_mm512_loadu_si512(p), values))) return false;
         const __m512i units = _mm512_madd_epi16(
             _mm512_maddubs_epi16(values, _mm512_set1_epi16(0x0110)), _mm512_set1_epi32(0x00010100));
         const __m256i words = _mm512_cvtepi32_epi16(units);
@@ -203,21 +181,31 @@ class Avx2Hex {
         return true;
     }
 
-#if defined(__AVX512BW__)
-    // A table of 16 bytes, in both halves of v, in all four quarters.
-    static __m512i Wide(__m256i v) {
-        return _mm512_broadcast_i32x4(_mm256_castsi256_si128(v));
-    }
-#endif
-
     // Second pass: the bytes of the staged blocks at o, which has room for two bytes a unit,
     // up to the first with a unit without exact bytes, for Exact; returns the number of blocks
-    // written, and empties the buffer.
+    // written, and empties the buffer. For Exact the entries' first bytes are gathered by
+    // their maximum, one operation per eight, and told only once for the stage: a unit without
+    // exact bytes, whose entry begins with FF, ends a run, which happens once a run; then the
+    // stage is written again up to the first block with one.
     template <bool Exact>
     unsigned PutStaged(Staged& staged, char*& to) const {
-        char* o = to;
-        unsigned b = 0;
-        for (; b < staged.blocks; ++b) {
+        __m128i firstBytes = _mm_setzero_si128();
+        unsigned blocks = staged.blocks;
+        char* o = PutBlocks<Exact>(staged, blocks, to, firstBytes);
+        if (Exact && (_mm_movemask_epi8(_mm_cmpeq_epi8(firstBytes, _mm_set1_epi8(-1))) & 0x5555)) {
+            blocks = FirstNotExact(staged);
+            o = PutBlocks<Exact>(staged, blocks, to, firstBytes);
+        }
+        staged.blocks = 0;
+        to = o;
+        return blocks;
+    }
+
+    // The bytes of the first `blocks` staged blocks at o, for Exact from the table of exact
+    // bytes, whose entries' bytes go into `most` by their maximum.
+    template <bool Exact>
+    char* PutBlocks(const Staged& staged, unsigned blocks, char* o, __m128i& most) const {
+        for (unsigned b = 0; b < blocks; ++b) {
             const std::uint16_t* u = staged.units + 16 * b;
             if (staged.ascii[b]) {
                 const __m256i words = _mm256_load_si256(reinterpret_cast<const __m256i*>(u));
@@ -227,25 +215,30 @@ class Avx2Hex {
                 o += 16;
                 continue;
             }
-            char* const half = PutStagedEight<Exact>(u, o);
-            char* const next =
-                Exact && half == nullptr ? nullptr : PutStagedEight<Exact>(u + 8, half);
-            if (Exact && next == nullptr) break;
-            o = next;
+            o = PutStagedEight<Exact>(u + 8, PutStagedEight<Exact>(u, o, most), most);
         }
-        staged.blocks = 0;
-        to = o;
+        return o;
+    }
+
+    // The first staged block with a unit without exact bytes.
+    unsigned FirstNotExact(const Staged& staged) const {
+        unsigned b = 0;
+        for (; b < staged.blocks; ++b) {
+            const std::uint16_t* u = staged.units + 16 * b;
+            if (std::any_of(u, u + 16,
+                            [this](std::uint16_t unit) { return exactBytes_[unit] == kNotExact; }))
+                break;
+        }
         return b;
     }
 
     // The bytes of eight staged units, which single bytes told by their entries; for Exact,
-    // from the table of exact bytes, and null where one of them has none. Writes 16 bytes at
-    // o, of which the first 8 to 16 are kept.
+    // from the table of exact bytes. Writes 16 bytes at o, of which the first 8 to 16 are
+    // kept.
     template <bool Exact>
-    char* PutStagedEight(const std::uint16_t* u, char* o) const {
+    char* PutStagedEight(const std::uint16_t* u, char* o, __m128i& most) const {
         const __m128i entries = Entries(Exact ? exactBytes_ : unitBytes_, u);
-        if (Exact && _mm_movemask_epi8(_mm_cmpeq_epi16(entries, _mm_set1_epi16(kNotExact))) != 0)
-            return nullptr;
+        if (Exact) most = _mm_max_epu8(most, entries);
         return Squeeze(entries, SinglesOf(entries), o);
     }
 
@@ -290,13 +283,7 @@ class Avx2Hex {
     // the three bytes made in each 32-bit lane, then four lanes squeezed into twelve bytes in
     // each half. Writes 28 bytes at o, of which 24 are kept.
     static char* PutThreeBytes8(__m256i units, char* o) {
-        const __m256i six = _mm256_set1_epi32(0x3F);
-        const __m256i lead = _mm256_or_si256(_mm256_srli_epi32(units, 12), _mm256_set1_epi32(0xE0));
-        const __m256i middle = _mm256_and_si256(_mm256_srli_epi32(units, 6), six);
-        const __m256i last = _mm256_and_si256(units, six);
-        const __m256i bytes = _mm256_or_si256(
-            _mm256_or_si256(lead, _mm256_slli_epi32(middle, 8)),
-            _mm256_or_si256(_mm256_slli_epi32(last, 16), _mm256_set1_epi32(0x808000)));
+        const __m256i bytes = lanes::ThreeByteUtf8Lanes<L>(units);
         const __m256i squeeze =
             _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5,
                              6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
@@ -308,8 +295,7 @@ class Avx2Hex {
 
     char* Decode32(const Byte* p, char* o) const {
         __m256i values;
-        const __m256i invalid = Values32(p, values);
-        if (!_mm256_testz_si256(invalid, invalid))
+        if (!L::All8(Values32(p, values)))
             return DecodeSixteen(p + 16, unitBytes_, DecodeSixteen(p, unitBytes_, o));
         return PutEight(Units(values), o);
     }
@@ -384,26 +370,11 @@ class Avx2Hex {
             [this](std::size_t r) { return signedEnd_[r]; });
     }
 
-    static constexpr char kDigit = 1, kLetter = 2, kBoth = kDigit | kLetter;
+    using L = lanes::Lanes256;
 
-    // A table of 16 bytes in both halves, of which the first eight are given.
-    static __m256i Lanes(char b0, char b1, char b2, char b3, char b4, char b5, char b6, char b7) {
-        return _mm256_setr_epi8(b0, b1, b2, b3, b4, b5, b6, b7, 0, 0, 0, 0, 0, 0, 0, 0, b0, b1, b2,
-                                b3, b4, b5, b6, b7, 0, 0, 0, 0, 0, 0, 0, 0);
-    }
-
-    // The digit values of 32 characters; returns a mask of those that are not hex digits.
-    // Each character is classified by its two nibbles through small tables: the high nibble
-    // says digit (3) or letter (4 or 6), the low one which of those it can be.
+    // The digit values of 32 characters; returns the mask of those that are hex digits.
     __m256i Values32(const Byte* p, __m256i& values) const {
-        const __m256i v = Load32(p);
-        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble_);
-        const __m256i low = _mm256_and_si256(v, nibble_);
-        const __m256i classes = _mm256_and_si256(_mm256_shuffle_epi8(highClass_, high),
-                                                 _mm256_shuffle_epi8(lowClass_, low));
-        // A letter's value is its low nibble + 9.
-        values = _mm256_add_epi8(low, _mm256_shuffle_epi8(letterValue_, high));
-        return _mm256_cmpeq_epi8(classes, _mm256_setzero_si256());
+        return digits_.Digits(Load32(p), values);
     }
 
     // Digit pairs to bytes (16 * first + second), byte pairs to units (256 * first + second).
@@ -415,12 +386,12 @@ class Avx2Hex {
         return lanes::AsciiLanes<lanes::Lanes256>(units, asciiEnd_);
     }
 
-    __m256i nibble_, highClass_, lowClass_, letterValue_, digitWeights_, byteWeights_, asciiEnd_;
+    lanes::HexDigitRule<L> digits_{Opaque<__m256i>};
+    __m256i digitWeights_, byteWeights_, asciiEnd_;
     __m256i toSigned_[std::size(kWholePairRanges)], signedEnd_[std::size(kWholePairRanges)];
     const std::uint16_t* unitBytes_;
 #if defined(__AVX512BW__)
-    __m512i highClass512_ = Wide(highClass_), lowClass512_ = Wide(lowClass_),
-            letterValue512_ = Wide(letterValue_);
+    lanes::HexDigitRule<lanes::Lanes512> digits512_{Opaque<__m512i>};
 #endif
     const std::uint16_t* exactBytes_ = ExactUnitBytes();
     const std::uint16_t* exact_ = cp936::ExactUnitToBytes();

@@ -331,9 +331,11 @@ struct HexDecoderSteps {
     // or after kBulkLate where the last run was shorter than that, and only where kBulkLate
     // groups more may follow. A try costs about as much as a few groups one at a time: so hex
     // whose runs end every few groups (such as many units to replace) stays one group at a
-    // time, and lines of a few dozen groups, as gbhex reads them, go mostly in bulk.
+    // time, and lines of a few dozen groups, as gbhex reads them, go mostly in bulk. The
+    // first run of a write is tried at once: a whole text is usually one run, and at worst
+    // the write costs one try more.
     static constexpr unsigned kBulkSoon = 8, kBulkLate = 32;
-    unsigned bulkAfter = kBulkSoon;
+    unsigned bulkAfter = 0;
     const gbk::Path path = gbk::BestPath();
 
     // The block decoders read big-endian groups that are text from the first.

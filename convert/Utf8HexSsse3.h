@@ -40,14 +40,9 @@ constexpr Utf8SqueezeTable kUtf8Squeeze;
 // three bytes each: each unit's bytes made in its lane, then squeezed together. Writes 16
 // bytes at o, of which the first 4 to 12 are kept.
 inline char* PutUtf8Of4(__m128i units, char* o) {
-    const __m128i six = _mm_set1_epi32(0x3F);
-    const __m128i last = _mm_or_si128(_mm_and_si128(units, six), _mm_set1_epi32(0x80));
-    const __m128i three = _mm_or_si128(
-        _mm_or_si128(_mm_srli_epi32(units, 12), _mm_set1_epi32(0xE0)),
-        _mm_or_si128(_mm_slli_epi32(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(units, 6), six),
-                                                 _mm_set1_epi32(0x80)),
-                                    8),
-                     _mm_slli_epi32(last, 16)));
+    const __m128i three = lanes::ThreeByteUtf8Lanes<lanes::Lanes128>(units);
+    const __m128i last =
+        _mm_or_si128(_mm_and_si128(units, _mm_set1_epi32(0x3F)), _mm_set1_epi32(0x80));
     const __m128i two = _mm_or_si128(_mm_or_si128(_mm_srli_epi32(units, 6), _mm_set1_epi32(0xC0)),
                                      _mm_slli_epi32(last, 8));
     const __m128i one = _mm_cmpgt_epi32(_mm_set1_epi32(0x80), units);

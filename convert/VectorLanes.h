@@ -26,7 +26,16 @@ struct Lanes128 {
     static V Bytes(char b) { return _mm_set1_epi8(b); }
     static V Words32(std::int32_t w) { return _mm_set1_epi32(w); }
     static V Add8(V a, V b) { return _mm_add_epi8(a, b); }
+    static V Sub8(V a, V b) { return _mm_sub_epi8(a, b); }
     static V Add32(V a, V b) { return _mm_add_epi32(a, b); }
+    template <int n>
+    static V ShiftLeft32(V v) {
+        return _mm_slli_epi32(v, n);
+    }
+    template <int n>
+    static V ShiftRight32(V v) {
+        return _mm_srli_epi32(v, n);
+    }
     static V And(V a, V b) { return _mm_and_si128(a, b); }
     static V Or(V a, V b) { return _mm_or_si128(a, b); }
     // ~a & b.
@@ -43,6 +52,13 @@ struct Lanes128 {
     static unsigned Movemask8(V v) { return unsigned(_mm_movemask_epi8(v)); }
     // Bit i for 32-bit lane i's top bit.
     static unsigned Movemask32(V v) { return unsigned(_mm_movemask_ps(_mm_castsi128_ps(v))); }
+    // The result of a compare: all ones in the lanes where it holds.
+    using M = V;
+    // b where m holds, zero elsewhere.
+    static V Where(M m, V b) { return And(m, b); }
+    static M Either(M a, M b) { return Or(a, b); }
+    static M Both(M a, M b) { return And(a, b); }
+    static bool All8(M m) { return Movemask8(m) == 0xFFFFu; }
 };
 
 #if defined(__AVX2__)
@@ -54,7 +70,16 @@ struct Lanes256 {
     static V Bytes(char b) { return _mm256_set1_epi8(b); }
     static V Words32(std::int32_t w) { return _mm256_set1_epi32(w); }
     static V Add8(V a, V b) { return _mm256_add_epi8(a, b); }
+    static V Sub8(V a, V b) { return _mm256_sub_epi8(a, b); }
     static V Add32(V a, V b) { return _mm256_add_epi32(a, b); }
+    template <int n>
+    static V ShiftLeft32(V v) {
+        return _mm256_slli_epi32(v, n);
+    }
+    template <int n>
+    static V ShiftRight32(V v) {
+        return _mm256_srli_epi32(v, n);
+    }
     static V And(V a, V b) { return _mm256_and_si256(a, b); }
     static V Or(V a, V b) { return _mm256_or_si256(a, b); }
     static V AndNot(V a, V b) { return _mm256_andnot_si256(a, b); }
@@ -67,8 +92,42 @@ struct Lanes256 {
     static V Zero() { return _mm256_setzero_si256(); }
     static unsigned Movemask8(V v) { return unsigned(_mm256_movemask_epi8(v)); }
     static unsigned Movemask32(V v) { return unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(v))); }
+    using M = V;
+    static V Where(M m, V b) { return And(m, b); }
+    static M Either(M a, M b) { return Or(a, b); }
+    static M Both(M a, M b) { return And(a, b); }
+    static bool All8(M m) { return Movemask8(m) == 0xFFFFFFFFu; }
 };
 #endif
+
+#if defined(__AVX512BW__)
+// 64 bytes: AVX-512 BW, whose compares give a bit a lane in a mask register. Only what the
+// hex reader takes a block in one vector with.
+struct Lanes512 {
+    using V = __m512i;
+    using M = __mmask64;
+    static constexpr unsigned kBytes = 64;
+    static V Load(const Byte* p) { return _mm512_loadu_si512(p); }
+    static V Bytes(char b) { return _mm512_set1_epi8(b); }
+    static V Add8(V a, V b) { return _mm512_add_epi8(a, b); }
+    static V Sub8(V a, V b) { return _mm512_sub_epi8(a, b); }
+    static V And(V a, V b) { return _mm512_and_si512(a, b); }
+    static V Or(V a, V b) { return _mm512_or_si512(a, b); }
+    static M Greater8(V a, V b) { return _mm512_cmpgt_epi8_mask(a, b); }
+    static V Where(M m, V b) { return _mm512_maskz_mov_epi8(m, b); }
+    static M Either(M a, M b) { return a | b; }
+    static M Both(M a, M b) { return a & b; }
+    static bool All8(M m) { return m == ~M(0); }
+};
+#endif
+
+// A value the compiler must treat as unknown, so that it keeps a constant in a register
+// instead of building it again inside a loop.
+template <class V>
+V Opaque(V v) {
+    asm("" : "+v"(v));
+    return v;
+}
 
 // Bytes as signed values of b ^ 0x80, so that signed compares order them as unsigned.
 template <class L>
@@ -147,10 +206,59 @@ unsigned InRangesLanes(typename L::V units, Bias bias, End end) {
     return L::Movemask32(in);
 }
 
-// Units, one in each 32-bit lane, that are surrogate halves (D800..DFFF): all ones there.
+// Units, one in each 32-bit lane, below 10000 hex, that are surrogate halves (D800..DFFF, the
+// units whose top five bits are 11011): all ones there. A shift and one constant, which the
+// test of units below 800 (top five bits zero) can share.
 template <class L>
 typename L::V SurrogateLanes(typename L::V units) {
-    return L::Equal32(L::And(units, L::Words32(0xF800)), L::Words32(0xD800));
+    return L::Equal32(L::template ShiftRight32<11>(units), L::Words32(0xD800 >> 11));
+}
+
+// Hex digits in either case, byte by byte, at L's width. A byte is a digit where b - '0' is
+// 0..9 and a letter where (b | 20) - 'a' is 0..5, each told by one add that moves the range
+// to the top of the signed bytes and one signed compare with a constant, which an
+// instruction can take from memory; a digit's value is its low nibble, a letter's its low
+// nibble + 9. The constants are members, made once by the reader that holds the rule and
+// passed through `keep` (such as Opaque, to keep them in registers).
+template <class L>
+class HexDigitRule {
+    using V = typename L::V;
+
+  public:
+    template <class Keep>
+    explicit HexDigitRule(Keep keep)
+        : toDigitTop_(keep(L::Bytes(char(128 - 10 - '0')))),
+          belowDigits_(keep(L::Bytes(char(127 - 10)))),
+          caseBit_(keep(L::Bytes(0x20))),
+          toLetterTop_(keep(L::Bytes(char(128 - 6 - 'a')))),
+          belowLetters_(keep(L::Bytes(char(127 - 6)))),
+          nibble_(keep(L::Bytes(0x0F))),
+          letterValue_(keep(L::Bytes(9))) {}
+    HexDigitRule() : HexDigitRule([](V v) { return v; }) {}
+
+    // The lanes of v that hold a hex digit; each one's value in `values`, junk elsewhere.
+    typename L::M Digits(V v, V& values) const {
+        const typename L::M digit = L::Greater8(L::Add8(v, toDigitTop_), belowDigits_);
+        const typename L::M letter =
+            L::Greater8(L::Add8(L::Or(v, caseBit_), toLetterTop_), belowLetters_);
+        values = L::Add8(L::And(v, nibble_), L::Where(letter, letterValue_));
+        return L::Either(digit, letter);
+    }
+
+  private:
+    V toDigitTop_, belowDigits_, caseBit_, toLetterTop_, belowLetters_, nibble_, letterValue_;
+};
+
+// Units, one in each 32-bit lane, of 800 and above, as their UTF-8 of three bytes in the
+// lane's first three: 1110xxxx 10xxxxxx 10xxxxxx. Bits above the unit's 16 must be zero.
+template <class L>
+typename L::V ThreeByteUtf8Lanes(typename L::V units) {
+    const typename L::V six = L::Words32(0x3F);
+    const typename L::V middle = L::And(L::template ShiftRight32<6>(units), six);
+    const typename L::V last = L::And(units, six);
+    // The three bytes' fixed bits in one constant.
+    return L::Or(L::Or(L::template ShiftRight32<12>(units), L::template ShiftLeft32<8>(middle)),
+                 L::Or(L::template ShiftLeft32<16>(last), L::Words32(0x8080E0)));
 }
 
 // The masks of 64-byte blocks that GbkBlocks.h asks its vector wrapper for, at L's width.

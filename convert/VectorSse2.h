@@ -60,15 +60,9 @@ struct Sse2 : lanes::BlockMasks<lanes::Lanes128> {
 // Four groups of four characters. Sets `units` and returns true when all sixteen are hex
 // digits; a zero byte or any other character leaves the groups to the scalar reader.
 inline bool ReadGroups16(const Byte* p, __m128i& units) {
-    const __m128i v = Load(p);
-    const __m128i digit = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-    const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit);
-    const __m128i letter = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
-    const __m128i isLetter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(5)), letter);
-    if (_mm_movemask_epi8(_mm_or_si128(isDigit, isLetter)) != 0xFFFF) return false;
-    const __m128i nibbles =
-        _mm_or_si128(_mm_and_si128(isDigit, digit),
-                     _mm_and_si128(isLetter, _mm_add_epi8(letter, _mm_set1_epi8(10))));
+    __m128i nibbles;
+    if (!lanes::Lanes128::All8(lanes::HexDigitRule<lanes::Lanes128>().Digits(Load(p), nibbles)))
+        return false;
     // Nibble pairs to bytes in 16-bit lanes, then byte pairs to units in 32-bit lanes.
     const __m128i bytes =
         _mm_or_si128(_mm_slli_epi16(_mm_and_si128(nibbles, _mm_set1_epi16(0x00FF)), 4),
