@@ -4,7 +4,7 @@
 #include "GbkBlocks.h"
 #include "GbkEncoderBlocks.h"
 #include "GbkKernels.h"
-#include "Utf8EncoderSsse3.h"
+#include "Utf8Encoder.h"
 #include "Utf8HexSsse3.h"
 #include "VectorSsse3.h"
 
@@ -20,7 +20,7 @@ extern const Kernels kSsse3Kernels = {
     .countToLoneLead = CountUnitsBlocks<Sse2, CountUntil::LoneLead>,
     .encodeToLoneLead = EncodeBlocksIndexedUntil<Ssse3, CountUntil::LoneLead>,
     .decodeUtf8 = utf8hex::DecodeUtf8Groups16<utf8hex::PutUtf8Of4>,
-    .encodeUtf8 = utf8hex::EncodeUtf8Ssse3,
+    .encodeUtf8 = utf8hex::EncodeUtf8Blocks<lanes::Lanes128>,
 };
 
 }  // namespace BinHexTools::gbk

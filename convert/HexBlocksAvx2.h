@@ -20,7 +20,7 @@
 #include "GbkBlocks.h"
 #include "GbkEncoderBlocks.h"
 #include "GbkKernels.h"
-#include "Utf8EncoderSsse3.h"
+#include "Utf8Encoder.h"
 #include "Utf8HexSsse3.h"
 #include "VectorAvx2.h"
 
@@ -555,7 +555,7 @@ constexpr Kernels kAvx2FamilyKernels = {
     // through the 128-bit reader to the block's end.
     .decodeUtf8 = InBlocksOf64<EachBlock<&Avx2Hex::Utf8Of64>, &Avx2Hex::Utf8Of64, Utf8Length,
                                utf8hex::DecodeUtf8Until<utf8hex::PutUtf8Of4>>,
-    .encodeUtf8 = utf8hex::EncodeUtf8Ssse3,
+    .encodeUtf8 = utf8hex::EncodeUtf8Blocks<lanes::Lanes256>,
 };
 
 }  // namespace

@@ -6,6 +6,9 @@
 #pragma once
 
 #include <emmintrin.h>
+#if defined(__SSSE3__)
+#include <tmmintrin.h>
+#endif
 #if defined(__AVX2__)
 #include <immintrin.h>
 #endif
@@ -59,6 +62,25 @@ struct Lanes128 {
     static M Either(M a, M b) { return Or(a, b); }
     static M Both(M a, M b) { return And(a, b); }
     static bool All8(M m) { return Movemask8(m) == 0xFFFFu; }
+    static void Store(char* o, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v); }
+    static V Words16(std::int16_t w) { return _mm_set1_epi16(w); }
+    template <int n>
+    static V ShiftRight16(V v) {
+        return _mm_srli_epi16(v, n);
+    }
+    // The 16 bytes at p + Step * k in lane k of 16 bytes: at this width, the 16 at p.
+    template <unsigned Step>
+    static V LoadLanes16(const Byte* p) {
+        return Load(p);
+    }
+    // A table of 16 bytes in every lane of 16 bytes.
+    static V EveryLane16(V table) { return table; }
+#if defined(__SSSE3__)
+    // In each lane of 16 bytes, the bytes of `table` that `index` picks (PSHUFB).
+    static V Shuffle8(V table, V index) {
+        return _mm_shuffle_epi8(table, index);
+    }
+#endif
 };
 
 #if defined(__AVX2__)
@@ -97,6 +119,19 @@ struct Lanes256 {
     static M Either(M a, M b) { return Or(a, b); }
     static M Both(M a, M b) { return And(a, b); }
     static bool All8(M m) { return Movemask8(m) == 0xFFFFFFFFu; }
+    static void Store(char* o, V v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), v); }
+    static V Words16(std::int16_t w) { return _mm256_set1_epi16(w); }
+    template <int n>
+    static V ShiftRight16(V v) {
+        return _mm256_srli_epi16(v, n);
+    }
+    template <unsigned Step>
+    static V LoadLanes16(const Byte* p) {
+        return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + Step),
+                                   reinterpret_cast<const __m128i*>(p));
+    }
+    static V EveryLane16(__m128i table) { return _mm256_broadcastsi128_si256(table); }
+    static V Shuffle8(V table, V index) { return _mm256_shuffle_epi8(table, index); }
 };
 #endif
 
