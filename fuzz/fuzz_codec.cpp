@@ -44,12 +44,13 @@ Outcome Run(Converter converter, std::string_view in, std::size_t chunk, bool ro
     return o;
 }
 
-// The UTF-8 kernels and the strict reader on every path take the same run and write the same,
-// each into exactly the room it asks for, so that a write past it is caught.
+// The UTF-8 kernels, the strict reader and the strict writer's one pass on every path take the
+// same run and write the same, each into exactly the room it asks for, so that a write past it
+// is caught.
 void SameOnEveryPath(std::string_view in) {
     namespace gbk = BinHexTools::gbk;
-    std::size_t decoded = 0, encoded = 0, exact = 0;
-    std::string text, hex, bytes;
+    std::size_t decoded = 0, encoded = 0, exact = 0, beforeLone = 0;
+    std::string text, hex, bytes, hexBeforeLone;
     for (const gbk::Path path : gbk::Paths()) {
         if (!gbk::Available(path)) continue;
         std::string room(in.size() / 4 * 3 + 16, '\0');
@@ -62,11 +63,16 @@ void SameOnEveryPath(std::string_view in) {
         digits.resize(static_cast<std::size_t>(o - digits.data()));
         std::string strict;
         const std::size_t x = gbk::AppendExactText(in.data(), in.size(), path, strict);
+        std::string lone;
+        const std::size_t l = in.size() <= gbk::kShortText
+                                  ? gbk::AppendShortHexToLoneLead(in.data(), in.size(), path, lone)
+                                  : 0;
         if (path == gbk::kScalar) {
             decoded = d, encoded = e, exact = x, text = room, hex = digits, bytes = strict;
+            beforeLone = l, hexBeforeLone = lone;
         } else {
             Check(d == decoded && room == text && e == encoded && digits == hex && x == exact &&
-                  strict == bytes);
+                  strict == bytes && l == beforeLone && lone == hexBeforeLone);
         }
     }
 }
