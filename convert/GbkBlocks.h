@@ -329,21 +329,5 @@ char* EncodeBlocksIndexed(const Byte* p, const Byte* end, char* o, const char* o
     return EncodeScalar(p + runs.Carried(), end, o);
 }
 
-// Hex groups [p, end) decoded over themselves from o, through a reader R that takes 64 or 16
-// characters at a time and leaves groups that are not all hex digits to the scalar reader.
-// Each step reads its characters before it writes, and writes at most half as many bytes as
-// it reads, behind them.
-template <class R>
-char* DecodeBlocks(const Byte* p, const Byte* end, char* o) {
-    const R reader;
-    for (; end - p >= 64; p += 64) {
-        R::Prefetch(p);
-        o = reader.Decode64(p, o);
-    }
-    for (; end - p >= 16; p += 16)
-        o = reader.Decode16(p, o);
-    return DecodeScalar(p, end, o);
-}
-
 }  // namespace
 }  // namespace BinHexTools::gbk

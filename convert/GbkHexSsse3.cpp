@@ -2,7 +2,9 @@
 // mix pairs with single bytes through a byte shuffle (see EncodeBlocksIndexed). Compiled
 // for SSSE3 and POPCNT, which every x86-64 CPU without AVX2 made in the last dozen years has.
 #include "GbkBlocks.h"
+#include "GbkDecoderSse2.h"
 #include "GbkKernels.h"
+#include "Utf8DecoderSsse3.h"
 #include "Utf8HexSsse3.h"
 #include "VectorSsse3.h"
 
