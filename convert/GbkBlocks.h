@@ -1,8 +1,8 @@
 // The block algorithms for code page 936 that the encoders (GbkEncoderBlocks.h) build on,
 // written once over a vector wrapper V that gives the masks of 64 bytes (see VectorSse2.h for
-// what it provides): which bytes of a block make pairs, and the count of units; and the
-// decoder over a reader of 64 or 16 characters at a time. Internal linkage, so that each file
-// compiles them for its own instruction set. Internal: for convert/ only.
+// what it provides): which bytes of a block make pairs, and the count of units. Internal
+// linkage, so that each file compiles them for its own instruction set. Internal: for
+// convert/ only.
 #pragma once
 
 #include <bit>
@@ -119,22 +119,6 @@ std::size_t CountUnitsBlocks(const Byte* const begin, const Byte*& end) {
     const Byte* rest = p + runs.Carried();
     if (Until == CountUntil::LoneLead) end = FirstLoneLeadScalar(rest, end);
     return static_cast<std::size_t>(rest - begin) - pairs + CountUnitsScalar(rest, end);
-}
-
-// Hex groups [p, end) decoded over themselves from o, through a reader R that takes 64 or 16
-// characters at a time and leaves groups that are not all hex digits to the scalar reader.
-// Each step reads its characters before it writes, and writes at most half as many bytes as
-// it reads, behind them.
-template <class R>
-char* DecodeBlocks(const Byte* p, const Byte* end, char* o) {
-    const R reader;
-    for (; end - p >= 64; p += 64) {
-        R::Prefetch(p);
-        o = reader.Decode64(p, o);
-    }
-    for (; end - p >= 16; p += 16)
-        o = reader.Decode16(p, o);
-    return DecodeScalar(p, end, o);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The SSE2 kernels, which every x86-64 CPU runs.
 #include "GbkBlocks.h"
+#include "GbkDecoderSse2.h"
 #include "GbkEncoderBlocks.h"
 #include "GbkKernels.h"
 #include "Utf8HexSse2.h"

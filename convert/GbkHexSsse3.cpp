@@ -2,10 +2,12 @@
 // mix pairs with single bytes through a byte shuffle (see EncodeBlocksIndexed). Compiled
 // for SSSE3 and POPCNT, which every x86-64 CPU without AVX2 made in the last dozen years has.
 #include "GbkBlocks.h"
+#include "GbkDecoderSse2.h"
 #include "GbkEncoderBlocks.h"
 #include "GbkKernels.h"
+#include "Utf8DecoderSsse3.h"
 #include "Utf8Encoder.h"
-#include "Utf8HexSsse3.h"
+#include "Utf8HexSse2.h"
 #include "VectorSsse3.h"
 
 namespace BinHexTools::gbk {

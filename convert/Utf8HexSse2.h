@@ -6,6 +6,7 @@
 
 #include <emmintrin.h>
 
+#include "HexReaderSse2.h"
 #include "VectorSse2.h"
 
 namespace BinHexTools::utf8hex {

@@ -1,15 +1,13 @@
-// The UTF-8 reader's step of four units at SSSE3's width (PutUtf8Of4), whose bytes are
-// squeezed together by one shuffle. Internal linkage, so that each file that includes it gets
-// it in its own encoding. Internal: for convert/ only.
+// The UTF-8 reader's step of four units at SSSE3's width (PutUtf8Of4): each unit's bytes
+// made in its lane, then squeezed together by one shuffle. Internal linkage, so that each
+// file that includes it gets it in its own encoding. Internal: for convert/ only.
 #pragma once
 
 #include <tmmintrin.h>
 
-#include <bit>
 #include <cstdint>
 
-#include "Utf8HexSse2.h"
-#include "VectorSse2.h"
+#include "VectorLanes.h"
 
 namespace BinHexTools::utf8hex {
 namespace {
