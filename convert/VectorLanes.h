@@ -153,6 +153,15 @@ struct Lanes512 {
     static M Either(M a, M b) { return a | b; }
     static M Both(M a, M b) { return a & b; }
     static bool All8(M m) { return m == ~M(0); }
+    // What PutUnitsHex (Utf8Encoder.h) takes a vector of units through.
+    static V Words16(std::int16_t w) { return _mm512_set1_epi16(w); }
+    template <int n>
+    static V ShiftRight16(V v) {
+        return _mm512_srli_epi16(v, n);
+    }
+    static V EveryLane16(__m128i table) { return _mm512_broadcast_i32x4(table); }
+    static V Shuffle8(V table, V index) { return _mm512_shuffle_epi8(table, index); }
+    static void Store(char* o, V v) { _mm512_storeu_si512(o, v); }
 };
 #endif
 
