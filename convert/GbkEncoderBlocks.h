@@ -1,8 +1,8 @@
 // The code page 936 encoders, written once over a vector wrapper V that gives the masks of
 // 64-byte blocks (see GbkBlocks.h) and the widening of ASCII: EncodeBlocks, and
-// EncodeBlocksIndexed for wrappers that can put the table indices of a block side by side.
-// Internal linkage, so that each file compiles them for its own instruction set. Internal:
-// for convert/ only.
+// EncodeBlocksIndexed for wrappers that can put the table indices of a block side by side,
+// each also as a strict writer's that stops at the first lone lead. Internal linkage, so that
+// each file compiles them for its own instruction set. Internal: for convert/ only.
 #pragma once
 
 #if defined(__SSE4_1__)
@@ -19,6 +19,7 @@
 
 namespace BinHexTools::gbk {
 namespace {
+
 // The lines of the most hex that a block of 64 bytes writes, 256 bytes, where the room for
 // the hex is large enough to be new to the caches: a smaller one (the stage of a short text,
 // a reused result) is written where they hold it, and asking for its lines only costs.
@@ -133,7 +134,7 @@ char* EncodeLastBytes(const Byte* p, const Byte* end, char* o) {
 // other byte, as in a block of 32 whole pairs (the usual block of Chinese text) or in 16 bytes
 // of eight, they are taken at fixed places, and ASCII is widened by the vectors, 64 or 16
 // bytes at a time. A block may write up to 256 bytes and read 66, so the last
-// ones go to the scalar step.
+// ones go to EncodeLastBytes.
 template <class V>
 char* EncodeBlocks(const Byte* p, const Byte* end, char* o, const char* oEnd) {
     constexpr std::uint64_t kEven = 0x5555555555555555u;
@@ -225,13 +226,12 @@ inline bool EveryOtherByte(std::uint64_t leadRange, std::uint64_t carriedIn) {
 // faster steps. Where V takes a whole block's indices in one step, blocks of pairs go to the
 // buffer too: Chinese text, its pairs broken by a line end or an ASCII character every hundred
 // bytes or so, then runs through one loop instead of two taking turns.
-//
-// Until says where it stops: at the end, or, for a strict writer, at the first lone lead (see
-// Kernels::countToLoneLead), where `from` is moved to; so that a strict writer need not count
-// before it writes.
 template <class V>
 char* EncodeBlocksIndexed(const Byte* p, const Byte* end, char* o, const char* oEnd);
 
+// EncodeBlocksIndexed, stopping where Until says: at the end, or, for a strict writer, at the
+// first lone lead (see Kernels::countToLoneLead), where `from` is moved to; so that a strict
+// writer need not count before it writes.
 template <class V, CountUntil Until>
 char* EncodeBlocksIndexedUntil(const Byte*& from, const Byte* end, char* o, const char* oEnd) {
     static_assert(Until != CountUntil::TextEnd);
