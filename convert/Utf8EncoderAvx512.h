@@ -1,7 +1,7 @@
 // The UTF-8 writer with AVX-512 VBMI2 (EncodeUtf8Blocks64): a block of 64 bytes of characters
-// of one to three bytes in any mix at a time, told apart by masks, their lead bytes and the
-// bytes after them squeezed together (VPCOMPRESSB), so that text mixing ASCII with CJK takes
-// no branch per character; anything else through EncodeUtf8Blocks at AVX2's width. Internal
+// of one to three bytes in any mix at a time, told apart by masks, the places of their lead
+// bytes squeezed together (VPCOMPRESSB), so that text mixing ASCII with CJK takes no branch
+// per character; anything else through EncodeUtf8Blocks at AVX2's width. Internal
 // linkage: for GbkHexAvx512Vbmi2.cpp's target. Internal: for convert/ only.
 #pragma once
 
@@ -49,22 +49,23 @@ inline unsigned LengthAt(unsigned at, __mmask64 one, __mmask64 two) {
     return (one >> at & 1) ? 1 : (two >> at & 1) ? 2 : 3;
 }
 
-// The whole characters from the block of 64 bytes at p, which starts one, up to the first
-// that is not one to three well-formed bytes for a unit outside the surrogates, or that does
-// not end in the block: the hex of their units at o, which moves on; returns how many bytes
-// they take, 0 where the first is not one of them. `firsts` holds the block, `m` its masks.
-// Writes up to 256 bytes at o, four a unit and junk after them; reads 66 bytes at p.
+// The kinds of the bytes of a block.
 struct Utf8Masks {
-    explicit Utf8Masks(__m512i firsts)
-        : continuation(WithTopBits(firsts, char(0xC0), char(0x80))),
-          one(~_mm512_movepi8_mask(firsts)),
-          two(WithTopBits(firsts, char(0xE0), char(0xC0))),
-          three(WithTopBits(firsts, char(0xF0), char(0xE0))) {}
+    explicit Utf8Masks(__m512i block)
+        : continuation(WithTopBits(block, char(0xC0), char(0x80))),
+          one(~_mm512_movepi8_mask(block)),
+          two(WithTopBits(block, char(0xE0), char(0xC0))),
+          three(WithTopBits(block, char(0xF0), char(0xE0))) {}
     // Continuation bytes, and leads of characters of one, two and three bytes.
     __mmask64 continuation, one, two, three;
 };
 
-inline unsigned PutBlock64(const Byte* p, __m512i firsts, const Utf8Masks& m, char*& o) {
+// The whole characters from `block`, 64 bytes that begin with a character (`m` their masks),
+// up to the first that is not one to three well-formed bytes for a unit outside the
+// surrogates, or that does not end in the block: the hex of their units at o, which moves on;
+// returns how many bytes they take, 0 where the first is not one of them. Writes up to 256
+// bytes at o, four a unit and junk after them.
+inline unsigned PutBlock64(__m512i block, const Utf8Masks& m, char*& o) {
     const __mmask64 continuation = m.continuation, one = m.one, two = m.two, three = m.three;
     // Every byte that is no continuation must be one of the three leads, and the
     // continuations exactly the bytes that their leads say follow them. Below the first place
@@ -81,17 +82,16 @@ inline unsigned PutBlock64(const Byte* p, __m512i firsts, const Utf8Masks& m, ch
         end = last;
     }
     if (taken == 0) return 0;
-    // Each character's lead byte and the two after it, squeezed together, one character to a
-    // 32-bit lane of each quarter, 16 at a time.
-    // (The leads' places squeezed once, the bytes then gathered by permutes, which cost less
-    // than squeezing each.)
+    // Each character's lead byte and the two after it, one character to a 32-bit lane of each
+    // quarter, 16 at a time: the leads' places squeezed together, and the bytes gathered from
+    // them by permutes, which cost less than squeezing each. Every character taken ends in
+    // the block; the lanes past the last take junk from its first bytes.
     const __m512i places = _mm512_maskz_compress_epi8(taken, Iota64());
-    const __m512i after = _mm512_maskz_loadu_epi8(0x3, p + 64);
-    const __m512i leads = _mm512_permutexvar_epi8(places, firsts);
+    const __m512i leads = _mm512_permutexvar_epi8(places, block);
     const __m512i seconds =
-        _mm512_permutex2var_epi8(firsts, _mm512_add_epi8(places, _mm512_set1_epi8(1)), after);
+        _mm512_permutexvar_epi8(_mm512_add_epi8(places, _mm512_set1_epi8(1)), block);
     const __m512i thirds =
-        _mm512_permutex2var_epi8(firsts, _mm512_add_epi8(places, _mm512_set1_epi8(2)), after);
+        _mm512_permutexvar_epi8(_mm512_add_epi8(places, _mm512_set1_epi8(2)), block);
     const unsigned chars = unsigned(std::popcount(taken));
     const __m512i six = _mm512_set1_epi32(0x3F);
     unsigned good = chars;
@@ -135,15 +135,15 @@ inline unsigned PutBlock64(const Byte* p, __m512i firsts, const Utf8Masks& m, ch
 // PutBlock64, a character it does not take by itself, and the last bytes by EncodeUtf8Blocks.
 inline char* EncodeUtf8Blocks64(const Byte*& from, const Byte* end, char* o) {
     const Byte* p = from;
-    while (end - p >= 66) {
-        const __m512i firsts = _mm512_loadu_si512(p);
-        if (_mm512_movepi8_mask(firsts) == 0) {
+    while (end - p >= 64) {
+        const __m512i block = _mm512_loadu_si512(p);
+        if (_mm512_movepi8_mask(block) == 0) {
             PutAsciiHex<lanes::Lanes512>(p, o);
             p += 64;
             o += 256;
             continue;
         }
-        const Utf8Masks masks(firsts);
+        const Utf8Masks masks(block);
         // Eight characters of three bytes first, the usual run of CJK, go faster by fixed
         // shuffles than squeezed.
         constexpr __mmask64 kEveryThird = 0x249249;
@@ -158,7 +158,7 @@ inline char* EncodeUtf8Blocks64(const Byte*& from, const Byte* end, char* o) {
                 continue;
             }
         }
-        if (const unsigned taken = PutBlock64(p, firsts, masks, o); taken != 0) {
+        if (const unsigned taken = PutBlock64(block, masks, o); taken != 0) {
             p += taken;
             continue;
         }
