@@ -1,4 +1,4 @@
-// The block algorithms for code page 936 that the encoders (GbkEncoderBlocks.h) build on,
+// The block algorithms for code page 936 that the encoders (GbkEncoder.h) build on,
 // written once over a vector wrapper V that gives the masks of 64 bytes (see VectorSse2.h for
 // what it provides): which bytes of a block make pairs, and the count of units. Internal
 // linkage, so that each file compiles them for its own instruction set. Internal: for

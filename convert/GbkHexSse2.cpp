@@ -1,7 +1,7 @@
 // The SSE2 kernels, which every x86-64 CPU runs.
 #include "GbkBlocks.h"
 #include "GbkDecoderSse2.h"
-#include "GbkEncoderBlocks.h"
+#include "GbkEncoder.h"
 #include "GbkKernels.h"
 #include "Utf8HexSse2.h"
 #include "VectorSse2.h"

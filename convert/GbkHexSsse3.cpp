@@ -3,7 +3,7 @@
 // for SSSE3 and POPCNT, which every x86-64 CPU without AVX2 made in the last dozen years has.
 #include "GbkBlocks.h"
 #include "GbkDecoderSse2.h"
-#include "GbkEncoderBlocks.h"
+#include "GbkEncoder.h"
 #include "GbkKernels.h"
 #include "Utf8DecoderSsse3.h"
 #include "Utf8Encoder.h"

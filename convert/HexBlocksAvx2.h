@@ -1,4 +1,4 @@
-// The table of the AVX2 family's kernels: the encoders of GbkEncoderBlocks.h and
+// The table of the AVX2 family's kernels: the encoders of GbkEncoder.h and
 // Utf8Encoder.h over the AVX2 wrapper (VectorAvx2.h), and the decoders of GbkDecoderAvx2.h and
 // Utf8DecoderAvx2.h. Internal linkage, so that each file that includes it compiles them for
 // its own target: GbkHexAvx2.cpp for AVX2, GbkHexAvx512.cpp for AVX-512. Internal: for
@@ -7,7 +7,7 @@
 
 #include "GbkBlocks.h"
 #include "GbkDecoderAvx2.h"
-#include "GbkEncoderBlocks.h"
+#include "GbkEncoder.h"
 #include "GbkKernels.h"
 #include "Utf8DecoderAvx2.h"
 #include "Utf8Encoder.h"

@@ -1,5 +1,5 @@
 // AVX2 for the code page 936 kernels: the vector wrapper of GbkBlocks.h and
-// GbkEncoderBlocks.h at AVX2's width, and with AVX-512 VBMI2 its one-step table indices of a
+// GbkEncoder.h at AVX2's width, and with AVX-512 VBMI2 its one-step table indices of a
 // block. Internal linkage, so that each file that includes it compiles it for its own target.
 // Internal: for convert/ only.
 #pragma once
