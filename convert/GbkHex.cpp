@@ -303,13 +303,39 @@ std::string Decode(std::string hex, Path path) {
     return hex;
 }
 
-std::size_t AppendShortHexToLoneLead(const char* text, std::size_t n, Path path, std::string& out) {
+namespace {
+
+bool HasRoomForHex(const std::string& out, std::size_t n) {
+    return n <= (out.max_size() - out.size()) / 4 && out.capacity() - out.size() >= 4 * n;
+}
+
+}  // namespace
+
+bool HexToLoneLeadInOnePass(const std::string& out, std::size_t n) {
+    return n <= kShortText || HasRoomForHex(out, n);
+}
+
+std::size_t AppendHexToLoneLead(const char* text, std::size_t n, Path path, std::string& out) {
+    const Kernels& kernels = KernelsOf(path);
     const auto* const first = reinterpret_cast<const Byte*>(text);
     const Byte* p = first;
-    char stage[4 * kShortText];
-    const char* const hexEnd = KernelsOf(path).encodeToLoneLead(p, first + std::min(n, kShortText),
-                                                                stage, stage + sizeof stage);
-    out.append(stage, static_cast<std::size_t>(hexEnd - stage));
+    if (HasRoomForHex(out, n)) {
+        const std::size_t had = out.size();
+        out.resize_and_overwrite(had + 4 * n, [&](char* o, std::size_t) {
+            const char* const hexEnd =
+                kernels.encodeToLoneLead(p, first + n, o + had, o + had + 4 * n);
+            return static_cast<std::size_t>(hexEnd - o);
+        });
+    } else if (n <= kShortText) {
+        char stage[4 * kShortText];
+        const char* const hexEnd =
+            kernels.encodeToLoneLead(p, first + n, stage, stage + sizeof stage);
+        out.append(stage, static_cast<std::size_t>(hexEnd - stage));
+    } else {
+        std::size_t units;
+        p += FirstLoneLead(text, n, path, units);
+        AppendHex(text, static_cast<std::size_t>(p - first), units, path, out);
+    }
     return static_cast<std::size_t>(p - first);
 }
 

@@ -102,12 +102,16 @@ std::string DecodeCopy(const char* hex, std::size_t n, Path path);
 // size, which costs less than counting it first: its hex, at most four bytes a byte, fits.
 inline constexpr std::size_t kShortText = 4096;
 
-// For a strict writer: appends to out the hex of the characters of a code page 936 text of at
-// most kShortText bytes before its first lead byte that has no trail after it or is the last
-// byte, as FirstLoneLead finds it, in one pass through a stage on the stack; returns where
-// that lead stands, or n. (A longer text is taken only up to kShortText bytes, which is then
-// where it stops.)
-std::size_t AppendShortHexToLoneLead(const char* text, std::size_t n, Path path, std::string& out);
+// For a strict writer: whether AppendHexToLoneLead takes n bytes in one pass when it appends
+// to out: where they are short, or out has room for four bytes a byte after what it holds.
+bool HexToLoneLeadInOnePass(const std::string& out, std::size_t n);
+
+// For a strict writer: appends to out the hex of the characters of a code page 936 text
+// before its first lead byte that has no trail after it or is the last byte, as
+// FirstLoneLead finds it, and returns where that lead stands, or n. In one pass where
+// HexToLoneLeadInOnePass says so: straight into out's room, or through a stage on the stack;
+// otherwise counted first, and written at its exact size.
+std::size_t AppendHexToLoneLead(const char* text, std::size_t n, Path path, std::string& out);
 
 // For a strict writer: where in a code page 936 text the first lead byte stands that has no
 // trail after it or is the last byte, or n if none does. `units` becomes the number of units

@@ -82,11 +82,12 @@ struct HexEncoderSteps {
         while (p < end) {
             const auto* text = reinterpret_cast<const char*>(p);
             const auto n = static_cast<std::size_t>(end - p);
-            if (!sized && n <= gbk::kShortText) {
-                // A short chunk is written in the same pass that finds its first lone lead, and
-                // what follows that lead, short too, grows the result as it goes. (Each run
-                // after a lone lead would cost a call, so the way below takes them.)
-                p += gbk::AppendShortHexToLoneLead(text, n, path, sink.Flushed());
+            if (!sized && gbk::HexToLoneLeadInOnePass(sink.Flushed(), n)) {
+                // A short chunk, or one the result has room for, is written in the same pass
+                // that finds its first lone lead, and what follows that lead then grows the
+                // result as it goes, or fits its room. (Each run after a lone lead would cost
+                // a call, so the way below takes them.)
+                p += gbk::AppendHexToLoneLead(text, n, path, sink.Flushed());
                 sized = true;
             } else {
                 std::size_t units;

@@ -65,7 +65,7 @@ void SameOnEveryPath(std::string_view in) {
         const std::size_t x = gbk::AppendExactText(in.data(), in.size(), path, strict);
         std::string lone;
         const std::size_t l = in.size() <= gbk::kShortText
-                                  ? gbk::AppendShortHexToLoneLead(in.data(), in.size(), path, lone)
+                                  ? gbk::AppendHexToLoneLead(in.data(), in.size(), path, lone)
                                   : 0;
         if (path == gbk::kScalar) {
             decoded = d, encoded = e, exact = x, text = room, hex = digits, bytes = strict;

@@ -3,6 +3,7 @@
 // nothing outside its hex, and decoding into a new result leaves the hex as it is.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -82,17 +83,24 @@ std::string HexOfEveryCharacter(const std::string& text) {
     return hex + reference::StrToUnicodeHex(text.substr(from));
 }
 
-// What a strict writer appends in one pass to a short text's first lone lead (where it
-// stops, and the hex after "0041", which the string held), and what it should.
-std::pair<std::size_t, std::string> ShortHexToLoneLead(const char* text, std::size_t n, Path path) {
-    std::string out = "0041";
-    const std::size_t stop = gbk::AppendShortHexToLoneLead(text, n, path, out);
-    return {stop, out};
+// What a strict writer appends up to a text's first lone lead (where it stops, and the hex
+// after "0041", which the string held): into a string without room, where a short text goes
+// through the stage and a longer one is counted first, and into one with room for four bytes a
+// byte, which takes it straight; and what it should, the same both ways.
+using StopAndHex = std::pair<std::size_t, std::string>;
+std::array<StopAndHex, 2> HexToLoneLead(const char* text, std::size_t n, Path path) {
+    std::string staged = "0041";
+    const std::size_t stagedStop = gbk::AppendHexToLoneLead(text, n, path, staged);
+    std::string roomy = "0041";
+    roomy.reserve(4 + 4 * n);
+    const std::size_t roomyStop = gbk::AppendHexToLoneLead(text, n, path, roomy);
+    return {StopAndHex{stagedStop, staged}, StopAndHex{roomyStop, roomy}};
 }
-std::pair<std::size_t, std::string> ShortHexToLoneLeadReference(const std::string& text) {
+std::array<StopAndHex, 2> HexToLoneLeadReference(const std::string& text) {
     std::size_t units;
     const std::size_t stop = FirstLoneLeadReference(text, units);
-    return {stop, "0041" + HexOfEveryCharacter(text.substr(0, stop))};
+    const StopAndHex expected{stop, "0041" + HexOfEveryCharacter(text.substr(0, stop))};
+    return {expected, expected};
 }
 
 // The unit of the four hex digits (either case) from hex[g], or -1 where one is not a digit.
@@ -436,7 +444,7 @@ TEST_P(EachPath, EncodeEveryLengthAndAlignment) {
                 << gbk::NameOf(path) << " " << testing::PrintToString(text);
             ASSERT_EQ(gbk::Encode(at, n, path), expected)
                 << gbk::NameOf(path) << " " << testing::PrintToString(text);
-            ASSERT_EQ(ShortHexToLoneLead(at, n, path), ShortHexToLoneLeadReference(text))
+            ASSERT_EQ(HexToLoneLead(at, n, path), HexToLoneLeadReference(text))
                 << gbk::NameOf(path) << " " << testing::PrintToString(text);
         }
     }
@@ -497,8 +505,7 @@ TEST_P(EachPath, EveryByteAtEveryPositionOfABlock) {
                 << gbk::NameOf(path) << " byte " << value << " at " << at;
             ASSERT_EQ(units, expectedUnits)
                 << gbk::NameOf(path) << " byte " << value << " at " << at;
-            ASSERT_EQ(ShortHexToLoneLead(text.data(), text.size(), path),
-                      ShortHexToLoneLeadReference(text))
+            ASSERT_EQ(HexToLoneLead(text.data(), text.size(), path), HexToLoneLeadReference(text))
                 << gbk::NameOf(path) << " byte " << value << " at " << at;
             if (at >= hex.size()) continue;
             // The mixed groups, and sixteen ASCII groups, which a decoder may pack at once.
@@ -533,11 +540,8 @@ TEST_P(EachPath, EncodeInPlaceAtEveryLengthAcrossTheLastBlocks) {
             appended.clear();
             gbk::AppendHex(text.data(), n, path, appended);
             ASSERT_EQ(appended, expected) << gbk::NameOf(path) << " " << n;
-            if (n <= gbk::kShortText) {
-                ASSERT_EQ(ShortHexToLoneLead(text.data(), n, path),
-                          ShortHexToLoneLeadReference(text))
-                    << gbk::NameOf(path) << " " << n;
-            }
+            ASSERT_EQ(HexToLoneLead(text.data(), n, path), HexToLoneLeadReference(text))
+                << gbk::NameOf(path) << " " << n;
         }
     }
 }
@@ -591,8 +595,8 @@ TEST_P(EachPath, PairsOneByteIntoABlockEndInAnyByte) {
                     << gbk::NameOf(path) << " byte " << value << " block " << block;
                 ASSERT_EQ(units, expectedUnits)
                     << gbk::NameOf(path) << " byte " << value << " block " << block;
-                ASSERT_EQ(ShortHexToLoneLead(text.data(), text.size(), path),
-                          ShortHexToLoneLeadReference(text))
+                ASSERT_EQ(HexToLoneLead(text.data(), text.size(), path),
+                          HexToLoneLeadReference(text))
                     << gbk::NameOf(path) << " byte " << value << " block " << block;
             }
         }
@@ -642,10 +646,11 @@ TEST_P(EachPath, FirstLoneLeadCountsTheUnitsOfALongText) {
         ASSERT_EQ(gbk::FirstLoneLead(placed.data(), placed.size(), path, units), lone)
             << gbk::NameOf(path) << " at " << at;
         ASSERT_EQ(units, expectedUnits) << gbk::NameOf(path) << " at " << at;
-        // The same lone lead in the last bytes of a text a one-pass writer takes whole.
+        ASSERT_EQ(HexToLoneLead(placed.data(), placed.size(), path), HexToLoneLeadReference(placed))
+            << gbk::NameOf(path) << " at " << at;
+        // The same lone lead in the last bytes of a text short enough for the stage.
         const std::string last = placed.substr(placed.size() - gbk::kShortText);
-        ASSERT_EQ(ShortHexToLoneLead(last.data(), last.size(), path),
-                  ShortHexToLoneLeadReference(last))
+        ASSERT_EQ(HexToLoneLead(last.data(), last.size(), path), HexToLoneLeadReference(last))
             << gbk::NameOf(path) << " at " << at;
     }
 }
