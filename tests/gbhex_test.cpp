@@ -947,6 +947,11 @@ TEST(Gbhex, SkipsAFileThatCannotBeOpened) {
     EXPECT_EQ(r.out, "A\nB\n");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "gbhex: " + missing + ": No such file or directory\n");
+    // A directory is such a file too.
+    const Result directory = RunGbhex({"decode", "--file", a, "--file", "/", "--file=" + b}, "");
+    EXPECT_EQ(directory.out, "A\nB\n");
+    EXPECT_EQ(directory.status, 2);
+    EXPECT_EQ(directory.err, "gbhex: /: Is a directory\n");
     const Result bad = RunGbhex({"decode", "--file", missing, "-", "--file", b}, "zz\n");
     EXPECT_EQ(bad.out, "");
     EXPECT_EQ(bad.status, 2);
