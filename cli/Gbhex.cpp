@@ -404,18 +404,22 @@ class Session {
         throw Stop{kBadInput, message};
     }
 
-    // The input from the offset on, as far as it is still at hand, up to the line's end.
+    // The input from the offset on, as far as it is still at hand, up to the line's end: a
+    // group that began in the kept tail goes on in the input handed over after it.
     std::string Quoted(std::uint64_t offset) const {
-        std::string_view at = recent_;
-        std::uint64_t start = recentStart_;
-        if (offset < start || offset - start >= at.size()) {
-            at = tail_;
-            start = tailStart_;
+        const auto within = [offset](std::string_view at, std::uint64_t start) {
+            return offset >= start && offset - start < at.size();
+        };
+        std::string from;
+        if (within(recent_, recentStart_)) {
+            from = recent_.substr(offset - recentStart_, kQuoted);
+        } else if (within(tail_, tailStart_)) {
+            from = tail_.substr(offset - tailStart_, kQuoted);
+            if (tailStart_ + tail_.size() == recentStart_) {
+                from += recent_.substr(0, kQuoted - from.size());
+            }
         }
-        if (offset < start || offset - start >= at.size()) return "";
-        std::string_view from = at.substr(offset - start, kQuoted);
-        from = from.substr(0, from.find('\n'));
-        return Escaped(from);
+        return Escaped(from.substr(0, from.find('\n')));
     }
 
     // Copies the last bytes handed to the coder before their buffer is read over, so that a

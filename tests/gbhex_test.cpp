@@ -720,6 +720,24 @@ TEST(Gbhex, CrAtTheEndOfARead) {
     }
 }
 
+// A group that a read's end cuts is quoted whole, its bytes from both reads.
+TEST(Gbhex, QuotesAGroupThatAReadCuts) {
+    const std::string path = testing::TempDir() + "gbhex_cut_group.hex";
+    std::string hex;
+    for (int i = 0; i < 16383; ++i)
+        hex += "0041";
+    hex += "  004 0042\n";  // "00" ends the first 64 KiB read, "4 0042" starts the next
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << hex;
+    for (const char* mode : {"--strict", "--whole"}) {
+        const Result r = RunGbhex({"decode", mode, "--file", path}, "");
+        EXPECT_EQ(r.status, 1) << mode;
+        EXPECT_EQ(r.out.size(), 16383u) << mode;
+        EXPECT_NE(r.err.find(": line 1, byte 65535: a group takes four hex digits: \"004 0042\"\n"),
+                  std::string::npos)
+            << mode << ": " << r.err;
+    }
+}
+
 // A line far longer than any buffer, with characters cut by every chunk boundary.
 TEST(Gbhex, LongLine) {
     std::string line;
