@@ -217,7 +217,7 @@ class Session {
     void Convert(const Source& source, std::size_t argument) {
         const CodePage codePage = codePages_.Of(options_.command, source.kind);
         if (codePage != codePage_) {
-            replacedBefore_ += Replacements();
+            replacedBefore_ = Replacements();
             coder_ = MakeCoder(options_, codePage);
             codePage_ = codePage;
         }

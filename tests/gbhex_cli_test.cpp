@@ -511,6 +511,13 @@ TEST(Run, ArgumentsAndInputInTheirOwnCodePages) {
     EXPECT_EQ(replaced.out, "0061FFFD\n003F\n");
     EXPECT_EQ(replaced.err, "gbhex: replaced 2 characters that could not be converted exactly\n");
 
+    // Counted once each when the code page changes back and forth between the sources.
+    const InProcess changes =
+        RunHere({"encode", "--replace", "a\xFF", "-", "b\xFF", "-", "c\xFF"}, gbk, "\x81\n");
+    EXPECT_EQ(changes.status, 0) << changes.err;
+    EXPECT_EQ(changes.out, "0061FFFD\n003F\n0062FFFD\n0063FFFD\n");
+    EXPECT_EQ(changes.err, "gbhex: replaced 4 characters that could not be converted exactly\n");
+
     // A lone surrogate from the command line comes as bytes that UTF-8 refuses.
     const InProcess lone = RunHere({"encode", "\xED\xA0\x80"}, gbk);
     EXPECT_EQ(lone.status, 1);
