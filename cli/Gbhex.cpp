@@ -446,10 +446,17 @@ class Session {
 
     // Where the coder writes: the output, or the plain hex that the formatter rewrites.
     std::string& Target() { return formatter_ ? plain_ : out_.Buffer(); }
+    // A slice of groups at a time, so that the output's buffer stays near kChunk however
+    // long the prefix and separator are.
     void Format() {
-        if (!formatter_ || plain_.empty()) return;
-        out_.MakeRoom(formatter_->Most(plain_.size()));
-        formatter_->Append(plain_, out_.Buffer());
+        if (!formatter_) return;
+        const std::size_t slice = 4 * std::max<std::size_t>(1, kChunk / formatter_->Most(4));
+        const std::string_view hex = plain_;
+        for (std::size_t at = 0; at < hex.size(); at += slice) {
+            const std::string_view piece = hex.substr(at, slice);
+            out_.MakeRoom(formatter_->Most(piece.size()));
+            formatter_->Append(piece, out_.Buffer());
+        }
         plain_.clear();
     }
 

@@ -856,6 +856,23 @@ TEST(Gbhex, LongLinesInLittleMemory) {
     EXPECT_EQ(text.out, line + "\n");
 }
 
+// A long prefix under the same limit: the buffer holds a chunk's worth of formatted hex,
+// not a chunk's units times the prefix.
+TEST(Gbhex, LongPrefixesInLittleMemory) {
+#if defined(BINHEX_ASAN) || defined(BINHEX_TSAN)
+    GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
+#endif
+    constexpr unsigned kLimit = 40000;
+    const std::string prefix(1000, 'x'), text(70000, 'a');
+    const Result hex = RunGbhex({"encode", "--whole", "--prefix=" + prefix, "--separator=,"}, text,
+                                "C.UTF-8", Stdout::Pipe, false, kLimit);
+    ASSERT_EQ(hex.status, 0) << hex.err;
+    std::string want;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        want += (i == 0 ? "" : ",") + prefix + "0061";
+    EXPECT_TRUE(hex.out == want + "\n") << hex.out.size() << " bytes, not " << want.size() + 1;
+}
+
 }  // namespace
 
 // Lenient reading that never guesses: code points, byte-order marks and prefixes where they
