@@ -527,16 +527,14 @@ TEST(Run, ArgumentsAndInputInTheirOwnCodePages) {
 // A directory among the files is skipped like any file that cannot be opened: the files
 // after it are still converted.
 TEST(Run, SkipsADirectoryAmongTheFiles) {
-    const std::string file = ::testing::TempDir() + "gbhex_after_a_directory.hex";
-    {
-        OutputFile hex("gbhex_after_a_directory.hex");
-        WriteAll(hex.fd(), "0042\n");
-        const InProcess r =
-            RunHere({"decode", "0041", "--file", ::testing::TempDir(), "--file", file});
-        EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.out, "A\nB\n");
-        EXPECT_EQ(r.err, "gbhex: " + Escaped(::testing::TempDir()) + ": Is a directory\n");
-    }
+    const std::string directory = ::testing::TempDir();
+    OutputFile hex("gbhex_after_a_directory.hex");
+    WriteAll(hex.fd(), "0042\n");
+    const InProcess r = RunHere({"decode", "0041", "--file", directory, "--file",
+                                 directory + "gbhex_after_a_directory.hex"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "A\nB\n");
+    EXPECT_EQ(r.err, "gbhex: " + Escaped(directory) + ": Is a directory\n");
 }
 
 // No memory for the buffers: a message and status 2, never an exception out of Run.
