@@ -38,7 +38,9 @@ std::string ReadAll(int fd) {
 }
 
 // Where the program's standard output goes.
-enum class Stdout { Pipe, DevFull, Closed, ClosedPipe };
+// ClosedPipe ignores SIGPIPE, as a test may on purpose; ShellsClosedPipe leaves it as a
+// shell does.
+enum class Stdout { Pipe, DevFull, Closed, ClosedPipe, ShellsClosedPipe };
 
 struct Spawned {
     pid_t pid;
@@ -59,6 +61,7 @@ Spawned Spawn(const std::vector<std::string>& args, const std::string& locale,
     switch (where) {
         case Stdout::Pipe:
         case Stdout::ClosedPipe:
+        case Stdout::ShellsClosedPipe:
             posix_spawn_file_actions_adddup2(&actions, stdoutFd >= 0 ? stdoutFd : out[1], 1);
             break;
         case Stdout::DevFull:
@@ -109,7 +112,7 @@ Spawned Spawn(const std::vector<std::string>& args, const std::string& locale,
     s.in = in[1];
     s.err = err[0];
     s.out = out[0];
-    if (where == Stdout::ClosedPipe) {
+    if (where == Stdout::ClosedPipe || where == Stdout::ShellsClosedPipe) {
         close(out[0]);
         s.out = -1;
     }
@@ -762,6 +765,11 @@ TEST(Gbhex, WriteErrorsStopAtTheFirstFailedWrite) {
     const Result pipe = RunGbhex({"encode"}, "你好\n", "C.UTF-8", Stdout::ClosedPipe, true);
     EXPECT_EQ(pipe.status, 2);
     EXPECT_EQ(pipe.err, "gbhex: write error: Broken pipe\n");
+    // Where SIGPIPE is left alone, it ends gbhex as it ends other filters.
+    const Result signalled =
+        RunGbhex({"encode"}, "你好\n", "C.UTF-8", Stdout::ShellsClosedPipe, true);
+    EXPECT_EQ(signalled.status, 128 + SIGPIPE);
+    EXPECT_EQ(signalled.err, "");
 
     const Result closed = RunGbhex({"decode", "0041"}, "", "C.UTF-8", Stdout::Closed);
     EXPECT_EQ(closed.status, 2);
