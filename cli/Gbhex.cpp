@@ -217,7 +217,7 @@ class Session {
     void Convert(const Source& source, std::size_t argument) {
         const CodePage codePage = codePages_.Of(options_.command, source.kind);
         if (codePage != codePage_) {
-            replacedBefore_ += Replacements();
+            replacedBefore_ = Replacements();
             coder_ = MakeCoder(options_, codePage);
             codePage_ = codePage;
         }
@@ -404,18 +404,22 @@ class Session {
         throw Stop{kBadInput, message};
     }
 
-    // The input from the offset on, as far as it is still at hand, up to the line's end.
+    // The input from the offset on, as far as it is still at hand, up to the line's end: a
+    // group that began in the kept tail goes on in the input handed over after it.
     std::string Quoted(std::uint64_t offset) const {
-        std::string_view at = recent_;
-        std::uint64_t start = recentStart_;
-        if (offset < start || offset - start >= at.size()) {
-            at = tail_;
-            start = tailStart_;
+        const auto within = [offset](std::string_view at, std::uint64_t start) {
+            return offset >= start && offset - start < at.size();
+        };
+        std::string from;
+        if (within(recent_, recentStart_)) {
+            from = recent_.substr(offset - recentStart_, kQuoted);
+        } else if (within(tail_, tailStart_)) {
+            from = tail_.substr(offset - tailStart_, kQuoted);
+            if (tailStart_ + tail_.size() == recentStart_) {
+                from += recent_.substr(0, kQuoted - from.size());
+            }
         }
-        if (offset < start || offset - start >= at.size()) return "";
-        std::string_view from = at.substr(offset - start, kQuoted);
-        from = from.substr(0, from.find('\n'));
-        return Escaped(from);
+        return Escaped(from.substr(0, from.find('\n')));
     }
 
     // Copies the last bytes handed to the coder before their buffer is read over, so that a
@@ -442,10 +446,17 @@ class Session {
 
     // Where the coder writes: the output, or the plain hex that the formatter rewrites.
     std::string& Target() { return formatter_ ? plain_ : out_.Buffer(); }
+    // A slice of groups at a time, so that the output's buffer stays near kChunk however
+    // long the prefix and separator are.
     void Format() {
-        if (!formatter_ || plain_.empty()) return;
-        out_.MakeRoom(formatter_->Most(plain_.size()));
-        formatter_->Append(plain_, out_.Buffer());
+        if (!formatter_) return;
+        const std::size_t slice = 4 * std::max<std::size_t>(1, kChunk / formatter_->Most(4));
+        const std::string_view hex = plain_;
+        for (std::size_t at = 0; at < hex.size(); at += slice) {
+            const std::string_view piece = hex.substr(at, slice);
+            out_.MakeRoom(formatter_->Most(piece.size()));
+            formatter_->Append(piece, out_.Buffer());
+        }
         plain_.clear();
     }
 

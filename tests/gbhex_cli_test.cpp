@@ -460,13 +460,10 @@ TEST(Io, ReadErrorsAndFiles) {
     } catch (const ReadError& e) {
         EXPECT_EQ(e.error, ENOENT);
     }
-    // A directory: POSIX opens it and fails to read it, Windows fails to open it.
+    // A directory cannot be opened as a file, on any system.
     try {
         InputFile directory(::testing::TempDir());
-        char buffer[16];
-        Input input(directory.fd(), buffer, nullptr);
-        input.Read();
-        ADD_FAILURE() << "read a directory";
+        ADD_FAILURE() << "opened a directory";
     } catch (const ReadError& e) {
         EXPECT_EQ(e.error, EISDIR);
     }
@@ -514,10 +511,30 @@ TEST(Run, ArgumentsAndInputInTheirOwnCodePages) {
     EXPECT_EQ(replaced.out, "0061FFFD\n003F\n");
     EXPECT_EQ(replaced.err, "gbhex: replaced 2 characters that could not be converted exactly\n");
 
+    // Counted once each when the code page changes back and forth between the sources.
+    const InProcess changes =
+        RunHere({"encode", "--replace", "a\xFF", "-", "b\xFF", "-", "c\xFF"}, gbk, "\x81\n");
+    EXPECT_EQ(changes.status, 0) << changes.err;
+    EXPECT_EQ(changes.out, "0061FFFD\n003F\n0062FFFD\n0063FFFD\n");
+    EXPECT_EQ(changes.err, "gbhex: replaced 4 characters that could not be converted exactly\n");
+
     // A lone surrogate from the command line comes as bytes that UTF-8 refuses.
     const InProcess lone = RunHere({"encode", "\xED\xA0\x80"}, gbk);
     EXPECT_EQ(lone.status, 1);
     EXPECT_NE(lone.err.find("argument 1, byte 1"), std::string::npos) << lone.err;
+}
+
+// A directory among the files is skipped like any file that cannot be opened: the files
+// after it are still converted.
+TEST(Run, SkipsADirectoryAmongTheFiles) {
+    const std::string directory = ::testing::TempDir();
+    OutputFile hex("gbhex_after_a_directory.hex");
+    WriteAll(hex.fd(), "0042\n");
+    const InProcess r = RunHere({"decode", "0041", "--file", directory, "--file",
+                                 directory + "gbhex_after_a_directory.hex"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "A\nB\n");
+    EXPECT_EQ(r.err, "gbhex: " + Escaped(directory) + ": Is a directory\n");
 }
 
 // No memory for the buffers: a message and status 2, never an exception out of Run.

@@ -66,5 +66,9 @@ check_space() {
 check_space --file
 check_space --file =
 check_space -f
+# A name with a glob's characters is that name, not the files the glob matches.
+touch "$dir/part[12].hex" "$dir/part1.hex"
+expect "$dir/part[12].hex" gbhex decode --file "$dir/part["
+expect "$dir/part[12].hex" gbhex decode -f "$dir/part["
 echo "completion: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -38,7 +38,9 @@ std::string ReadAll(int fd) {
 }
 
 // Where the program's standard output goes.
-enum class Stdout { Pipe, DevFull, Closed, ClosedPipe };
+// ClosedPipe ignores SIGPIPE, as a test may on purpose; ShellsClosedPipe leaves it as a
+// shell does.
+enum class Stdout { Pipe, DevFull, Closed, ClosedPipe, ShellsClosedPipe };
 
 struct Spawned {
     pid_t pid;
@@ -59,6 +61,7 @@ Spawned Spawn(const std::vector<std::string>& args, const std::string& locale,
     switch (where) {
         case Stdout::Pipe:
         case Stdout::ClosedPipe:
+        case Stdout::ShellsClosedPipe:
             posix_spawn_file_actions_adddup2(&actions, stdoutFd >= 0 ? stdoutFd : out[1], 1);
             break;
         case Stdout::DevFull:
@@ -109,7 +112,7 @@ Spawned Spawn(const std::vector<std::string>& args, const std::string& locale,
     s.in = in[1];
     s.err = err[0];
     s.out = out[0];
-    if (where == Stdout::ClosedPipe) {
+    if (where == Stdout::ClosedPipe || where == Stdout::ShellsClosedPipe) {
         close(out[0]);
         s.out = -1;
     }
@@ -720,6 +723,24 @@ TEST(Gbhex, CrAtTheEndOfARead) {
     }
 }
 
+// A group that a read's end cuts is quoted whole, its bytes from both reads.
+TEST(Gbhex, QuotesAGroupThatAReadCuts) {
+    const std::string path = testing::TempDir() + "gbhex_cut_group.hex";
+    std::string hex;
+    for (int i = 0; i < 16383; ++i)
+        hex += "0041";
+    hex += "  004 0042\n";  // "00" ends the first 64 KiB read, "4 0042" starts the next
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << hex;
+    for (const char* mode : {"--strict", "--whole"}) {
+        const Result r = RunGbhex({"decode", mode, "--file", path}, "");
+        EXPECT_EQ(r.status, 1) << mode;
+        EXPECT_EQ(r.out.size(), 16383u) << mode;
+        EXPECT_NE(r.err.find(": line 1, byte 65535: a group takes four hex digits: \"004 0042\"\n"),
+                  std::string::npos)
+            << mode << ": " << r.err;
+    }
+}
+
 // A line far longer than any buffer, with characters cut by every chunk boundary.
 TEST(Gbhex, LongLine) {
     std::string line;
@@ -744,6 +765,11 @@ TEST(Gbhex, WriteErrorsStopAtTheFirstFailedWrite) {
     const Result pipe = RunGbhex({"encode"}, "你好\n", "C.UTF-8", Stdout::ClosedPipe, true);
     EXPECT_EQ(pipe.status, 2);
     EXPECT_EQ(pipe.err, "gbhex: write error: Broken pipe\n");
+    // Where SIGPIPE is left alone, it ends gbhex as it ends other filters.
+    const Result signalled =
+        RunGbhex({"encode"}, "你好\n", "C.UTF-8", Stdout::ShellsClosedPipe, true);
+    EXPECT_EQ(signalled.status, 128 + SIGPIPE);
+    EXPECT_EQ(signalled.err, "");
 
     const Result closed = RunGbhex({"decode", "0041"}, "", "C.UTF-8", Stdout::Closed);
     EXPECT_EQ(closed.status, 2);
@@ -836,6 +862,23 @@ TEST(Gbhex, LongLinesInLittleMemory) {
     const Result text = RunGbhex({"decode"}, hex.out, "C.UTF-8", Stdout::Pipe, false, kLimit);
     ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_EQ(text.out, line + "\n");
+}
+
+// A long prefix under the same limit: the buffer holds a chunk's worth of formatted hex,
+// not a chunk's units times the prefix.
+TEST(Gbhex, LongPrefixesInLittleMemory) {
+#if defined(BINHEX_ASAN) || defined(BINHEX_TSAN)
+    GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
+#endif
+    constexpr unsigned kLimit = 40000;
+    const std::string prefix(1000, 'x'), text(70000, 'a');
+    const Result hex = RunGbhex({"encode", "--whole", "--prefix=" + prefix, "--separator=,"}, text,
+                                "C.UTF-8", Stdout::Pipe, false, kLimit);
+    ASSERT_EQ(hex.status, 0) << hex.err;
+    std::string want;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        want += (i == 0 ? "" : ",") + prefix + "0061";
+    EXPECT_TRUE(hex.out == want + "\n") << hex.out.size() << " bytes, not " << want.size() + 1;
 }
 
 }  // namespace
@@ -947,6 +990,11 @@ TEST(Gbhex, SkipsAFileThatCannotBeOpened) {
     EXPECT_EQ(r.out, "A\nB\n");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "gbhex: " + missing + ": No such file or directory\n");
+    // A directory is such a file too.
+    const Result directory = RunGbhex({"decode", "--file", a, "--file", "/", "--file=" + b}, "");
+    EXPECT_EQ(directory.out, "A\nB\n");
+    EXPECT_EQ(directory.status, 2);
+    EXPECT_EQ(directory.err, "gbhex: /: Is a directory\n");
     const Result bad = RunGbhex({"decode", "--file", missing, "-", "--file", b}, "zz\n");
     EXPECT_EQ(bad.out, "");
     EXPECT_EQ(bad.status, 2);

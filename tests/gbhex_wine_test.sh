@@ -196,6 +196,7 @@ decode --codepage=936 00C0
 encode --codepage=65001 -- --whole -
 encode --codepage=65001 --file=/nonexistent/x
 encode --codepage=65001 --file=/
+encode --codepage=65001 --file=/ --file=/nonexistent/x after
 encode --codepage=65001 --bogus
 encode --codepage=1252 x
 encode --whole x

@@ -64,9 +64,9 @@ _gbhex() {
     fi
 } && complete -F _gbhex gbhex
 
-# File names one a line, so that a name with a space stays one reply.
+# File names one a line, read as they are: a name with a space stays one reply, and one
+# with *, ? or [ is not taken for a glob.
 _gbhex_files() {
     compopt -o filenames 2>/dev/null
-    local IFS=$'\n'
-    COMPREPLY=($(compgen -f -- "$1"))
+    mapfile -t COMPREPLY < <(compgen -f -- "$1")
 }

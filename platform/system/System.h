@@ -47,7 +47,8 @@ bool ReadMayWait(int fd);
 void WaitUntilReadable(int fd);
 void WaitUntilWritable(int fd);
 
-// Opens a file for reading: its descriptor, or -1 and the errno in `error`.
+// Opens a file for reading: its descriptor, or -1 and the errno in `error` (EISDIR for a
+// directory).
 int OpenForReading(const std::string& path, int& error);
 void Close(int fd);
 

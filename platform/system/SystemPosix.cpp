@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -57,7 +58,19 @@ void WaitUntilWritable(int fd) {
 
 int OpenForReading(const std::string& path, int& error) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    error = fd < 0 ? errno : 0;
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    // open(2) takes a directory, which fails only when read: refused here, as Windows
+    // refuses to open one, so that it is skipped like any file that cannot be opened.
+    struct stat status;
+    if (fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+        close(fd);
+        error = EISDIR;
+        return -1;
+    }
+    error = 0;
     return fd;
 }
 
