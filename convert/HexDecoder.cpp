@@ -338,6 +338,16 @@ struct HexDecoderSteps {
     unsigned bulkAfter = 0;
     const gbk::Path path = gbk::BestPath();
 
+    // Whether code page 936's block decoder may take the next n characters in bulk after
+    // `after` groups one at a time: nothing is begun, and the groups are read as it reads them.
+    static bool BulkFits(const HexDecoder& d, std::size_t n, unsigned after) {
+        return d.codePage_ == CodePage::Gbk && d.start_ == kBigEndian && d.digits_ == 0 &&
+               d.form_ == kPlain && d.held_ == 0 && n > 4 * (after + kBulkLate);
+    }
+
+    // The groups one at a time before the next try, after a run of n characters.
+    static unsigned AfterRun(std::size_t n) { return n >= 4 * kBulkLate ? kBulkSoon : kBulkLate; }
+
     // The block decoders read big-endian groups that are text from the first.
     bool BlocksRead() const { return d.start_ == kBigEndian; }
 
@@ -421,15 +431,13 @@ struct HexDecoderSteps {
                 // 936: bulkAfter groups one at a time, then what follows them in bulk, and
                 // again.
                 for (;;) {
-                    const bool bulk =
-                        exact != nullptr && d.start_ == kBigEndian &&
-                        static_cast<std::size_t>(end - p) > 4 * (bulkAfter + kBulkLate);
+                    const bool bulk = BulkFits(d, static_cast<std::size_t>(end - p), bulkAfter);
                     std::size_t left = bulk ? bulkAfter : SIZE_MAX;
                     if (!Groups(p, end, left)) return false;
                     if (!bulk || left != 0) break;
                     const Byte* const run = p;
                     p = Bulk(p, end);
-                    bulkAfter = p - run >= 4 * kBulkLate ? kBulkSoon : kBulkLate;
+                    bulkAfter = AfterRun(static_cast<std::size_t>(p - run));
                 }
                 if (p == end) break;
             }
@@ -476,10 +484,27 @@ void HexDecoder::Reset() noexcept {
 
 Status HexDecoder::Write(std::string_view hex, std::string& out) noexcept {
     if (!status_.ok()) return status_;
+    // The run of exact groups that a whole text usually is goes to the block decoder before
+    // the sink and the steps are set up, which cost as much as a hundred groups in bulk; the
+    // steps take what ends the run.
+    unsigned bulkAfter = 0;
+    if (HexDecoderSteps::BulkFits(*this, hex.size(), 0)) {
+        std::size_t taken = 0;
+        OrOutOfMemory(status_, out, HexDecoderSteps::Resume(*this), [&] {
+            taken = gbk::AppendExactText(hex.data(), hex.size(), gbk::BestPath(), out);
+        });
+        if (!status_.ok()) return status_;
+        offset_ += taken;
+        hex.remove_prefix(taken);
+        if (hex.empty()) return status_;
+        bulkAfter = HexDecoderSteps::AfterRun(taken);
+    }
     const auto* p = reinterpret_cast<const Byte*>(hex.data());
     OrOutOfMemory(status_, out, HexDecoderSteps::Resume(*this), [&] {
         const auto run = [&](Sink& sink) {
-            HexDecoderSteps{*this, p, sink}.Run(p, p + hex.size());
+            HexDecoderSteps steps{*this, p, sink};
+            steps.bulkAfter = bulkAfter;
+            steps.Run(p, p + hex.size());
         };
         // Code page 936's text is never written in the room, which its block decoder appends
         // to the result itself. One call, so that the frame holds one sink's buffer.

@@ -5,6 +5,13 @@
 // for convert/ only.
 #pragma once
 
+#if defined(__AVX512F__) && defined(__GNUC__) && !defined(__clang__)
+// GCC 12's AVX-512 intrinsics start some results from an undefined vector, and warn of it
+// wherever they are inlined.
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <emmintrin.h>
 #if defined(__SSSE3__)
 #include <tmmintrin.h>

@@ -701,6 +701,30 @@ TEST_P(EachPath, OneOddGroupAnywhereInALongRun) {
     }
 }
 
+// The strict readers read many blocks before they write them, and tell only then whether a
+// unit without exact bytes ended the run: two such units in the same batch of blocks or in
+// the next, at every place of the first and at distances around a block and a batch, in
+// blocks of hanzi and of ASCII, must end the run at the first of them.
+TEST_P(EachPath, TwoUnitsWithoutExactBytesEndTheRunAtTheFirst) {
+    const Path path = GetParam();
+    for (const char* filler : {"4E2D", "0041"}) {
+        std::string run;
+        for (unsigned g = 0; g < 800; ++g)
+            run += g % 3 ? filler : "4E00";
+        for (std::size_t first = 0; first < 512; ++first) {
+            for (const std::size_t apart : {1, 15, 16, 17, 255, 256, 257}) {
+                std::string hex = run;
+                hex.replace(4 * first, 4, "0080");
+                hex.replace(4 * (first + apart), 4, "D800");
+                const auto expected = DecodeExactReference(hex);
+                ASSERT_EQ(expected.first, 4 * first);
+                ASSERT_EQ(DecodeExact(hex.data(), hex.size(), path), expected)
+                    << filler << ' ' << first << ' ' << apart;
+            }
+        }
+    }
+}
+
 // Hex longer than the stack's share is decoded straight into a result with room for two
 // bytes a group. Hex of pairs fills that room to its last byte, so a kernel writing past
 // it (its junk included) fails here under the address sanitizer. Every ending of a block:
