@@ -1,6 +1,7 @@
 #include "Win32Vcl.h"
 
 #include <commctrl.h>
+#include <imm.h>
 
 #include <algorithm>
 #include <utility>
@@ -43,6 +44,73 @@ HFONT CreateFontFor(const TFont& font, UINT dpi) {
                        DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Wide(font.Name));
 }
 
+// Has the EDIT class handle a message that changes the text only with text already held to
+// the code page, so that EN_CHANGE finds nothing to hold.
+LRESULT ChangeHeldText(TControl::Peer& peer, HWND hwnd, UINT message, WPARAM wParam,
+                       LPARAM lParam) {
+    const bool outer = std::exchange(peer.changingHeldText, true);
+    const LRESULT result = CallWindowProcW(peer.classProc, hwnd, message, wParam, lParam);
+    peer.changingHeldText = outer;
+    return result;
+}
+
+// Puts held text in place of the selection as the box's own edit, which undo takes back and
+// which leaves the caret after it; the box's length limit holds as for typing.
+void ReplaceSelection(TControl::Peer& peer, HWND hwnd, const UnicodeString& held) {
+    ChangeHeldText(peer, hwnd, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(Wide(held)));
+}
+
+// A first half typed with no second half after it goes in alone, as the box holds it.
+void TypeWaitingHalf(TControl::Peer& peer, HWND hwnd) {
+    if (peer.typedHighHalf == 0) return;
+    ReplaceSelection(peer, hwnd, HeldText(UnicodeString(1, std::exchange(peer.typedHighHalf, 0))));
+}
+
+// A unit typed into an edit box (WM_CHAR, or WM_IME_CHAR from an input method), held to the
+// code page before the box takes it. A character outside the BMP comes as two units; the
+// first waits for the second, so that the pair is held as one character.
+LRESULT TypeUnit(TEdit& edit, HWND hwnd, WPARAM wParam, LPARAM lParam) {
+    TControl::Peer& peer = *edit.GetPeer();
+    const auto unit = static_cast<char16_t>(wParam);
+    // Backspace, Ctrl+Z, Ctrl+V and the like are the box's own keys.
+    const bool control = unit < 0x20;
+    if (control || (GetWindowLongPtrW(hwnd, GWL_STYLE) & ES_READONLY) != 0) {
+        TypeWaitingHalf(peer, hwnd);
+        return CallWindowProcW(peer.classProc, hwnd, WM_CHAR, wParam, lParam);
+    }
+    if (IS_HIGH_SURROGATE(unit)) {
+        TypeWaitingHalf(peer, hwnd);
+        peer.typedHighHalf = unit;
+        return 0;
+    }
+    UnicodeString typed;
+    if (peer.typedHighHalf != 0) typed += std::exchange(peer.typedHighHalf, 0);
+    typed += unit;
+    const UnicodeString held = HeldText(typed);
+    if (held == typed && typed.size() == 1) {
+        return ChangeHeldText(peer, hwnd, WM_CHAR, wParam, lParam);  // as the box types it
+    }
+    ReplaceSelection(peer, hwnd, held);
+    return 0;
+}
+
+// The text an input method has just committed, if the message carries one.
+UnicodeString CommittedText(HWND hwnd, LPARAM lParam) {
+    UnicodeString text;
+    if ((lParam & GCS_RESULTSTR) == 0) return text;
+    HIMC context = ImmGetContext(hwnd);
+    if (context == nullptr) return text;
+    const LONG bytes = ImmGetCompositionStringW(context, GCS_RESULTSTR, nullptr, 0);
+    if (bytes > 0) {
+        text.resize(static_cast<std::size_t>(bytes) / sizeof(char16_t));
+        const LONG got = ImmGetCompositionStringW(context, GCS_RESULTSTR, text.data(),
+                                                  static_cast<DWORD>(bytes));
+        text.resize(got > 0 ? static_cast<std::size_t>(got) / sizeof(char16_t) : 0);
+    }
+    ImmReleaseContext(hwnd, context);
+    return text;
+}
+
 // Every control's window procedure: what the backend needs to see before the system class
 // handles the message.
 LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -82,9 +150,52 @@ LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
             break;
         case WM_PASTE:
             if (auto* edit = dynamic_cast<TEdit*>(control)) {
+                TypeWaitingHalf(peer, hwnd);
                 edit->PasteFromClipboard();
                 return 0;
             }
+            break;
+        case WM_CHAR:
+        case WM_IME_CHAR:
+            if (auto* edit = dynamic_cast<TEdit*>(control))
+                return TypeUnit(*edit, hwnd, wParam, lParam);
+            break;
+        // A character given by its code point, from input methods that send it so.
+        case WM_UNICHAR:
+            if (dynamic_cast<TEdit*>(control) != nullptr) {
+                if (wParam == UNICODE_NOCHAR) return TRUE;
+                if (wParam > 0x10FFFF) return FALSE;
+                TypeWaitingHalf(peer, hwnd);
+                UnicodeString typed;
+                if (wParam >= 0x10000) {
+                    typed += static_cast<char16_t>(0xD800 + ((wParam - 0x10000) >> 10));
+                    typed += static_cast<char16_t>(0xDC00 + ((wParam - 0x10000) & 0x3FF));
+                } else {
+                    typed += static_cast<char16_t>(wParam);
+                }
+                ReplaceSelection(peer, hwnd, HeldText(typed));
+                return FALSE;
+            }
+            break;
+        // The committed text goes in as one edit, held to the code page; what else the
+        // message says about the composition still reaches the box.
+        case WM_IME_COMPOSITION:
+            if (dynamic_cast<TEdit*>(control) != nullptr) {
+                const UnicodeString committed = CommittedText(hwnd, lParam);
+                if (committed.empty()) break;
+                TypeWaitingHalf(peer, hwnd);
+                ReplaceSelection(peer, hwnd, HeldText(committed));
+                const LPARAM rest =
+                    lParam & ~static_cast<LPARAM>(GCS_RESULTSTR | GCS_RESULTCLAUSE |
+                                                  GCS_RESULTREADSTR | GCS_RESULTREADCLAUSE);
+                if (rest != 0) CallWindowProcW(classProc, hwnd, message, wParam, rest);
+                return 0;
+            }
+            break;
+        case WM_KEYDOWN:
+        case WM_LBUTTONDOWN:
+        case WM_KILLFOCUS:
+            if (dynamic_cast<TEdit*>(control) != nullptr) TypeWaitingHalf(peer, hwnd);
             break;
         case WM_NCDESTROY:
             RemovePropW(hwnd, kControlProperty);
@@ -164,7 +275,7 @@ void HandleCommand(HWND from, WORD code) {
     } else if (auto* edit = dynamic_cast<TEdit*>(control)) {
         switch (code) {
             case EN_CHANGE:
-                if (!edit->GetPeer()->settingText) edit->KeepToCodePage();
+                if (!edit->GetPeer()->changingHeldText) edit->KeepToCodePage();
                 break;
             case EN_SETFOCUS:
                 edit->FocusIn();
@@ -470,9 +581,9 @@ UnicodeString TEdit::PeerText() const {
 }
 
 void TEdit::PeerSetText(const UnicodeString& text) {
-    peer_->settingText = true;
+    const bool outer = std::exchange(peer_->changingHeldText, true);
     SetWindowTextW(peer_->hwnd, Wide(text));
-    peer_->settingText = false;
+    peer_->changingHeldText = outer;
 }
 
 std::ptrdiff_t TEdit::PeerSelectionLength() const {
@@ -482,9 +593,9 @@ std::ptrdiff_t TEdit::PeerSelectionLength() const {
     return static_cast<std::ptrdiff_t>(end) - static_cast<std::ptrdiff_t>(start);
 }
 
-// As a keystroke does: it can be undone, and EN_CHANGE holds it to the code page.
+// As a keystroke does: it can be undone.
 void TEdit::PeerReplaceSelection(const UnicodeString& text) {
-    SendMessageW(peer_->hwnd, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(Wide(text)));
+    ReplaceSelection(*peer_, peer_->hwnd, text);
 }
 
 void TEdit::PeerSetTextKeepingCursor(const UnicodeString& text) {
