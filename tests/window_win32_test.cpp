@@ -491,6 +491,62 @@ TEST_F(Win32Window, APairTypedAsTwoUnitsIsHeldOnce) {
     }
 }
 
+// Text dragged from another program and dropped on a box goes in where it falls, as a paste:
+// its first line, held to the code page, as one edit that undo takes back. A copy where the
+// source allows one; a drag with no text is not taken.
+TEST_F(Win32Window, DroppedTextIsPastedWhereItFalls) {
+    HWND box = H(form->Edit1);
+    IDropTarget* target = form->Edit1->GetPeer()->dropTarget;
+    ASSERT_NE(target, nullptr);
+    const std::u16string run(70000, u'a');  // past what EM_CHARFROMPOS can count
+    struct Case {
+        const char* name;
+        std::u16string box;
+        std::u16string dragged;
+        DWORD allowed;
+        std::size_t on;  // the character it is dropped on, at its left edge
+        std::u16string after;
+        DWORD effect;
+    };
+    const Case cases[] = {
+        {"copy", u"abcd", u"é\U0001F600x\nmore", DROPEFFECT_COPY | DROPEFFECT_MOVE, 2, u"abé??xcd",
+         DROPEFFECT_COPY},
+        {"move only", u"abcd", u"한", DROPEFFECT_MOVE, 0, u"?abcd", DROPEFFECT_MOVE},
+        {"link only", u"abcd", u"z", DROPEFFECT_LINK, 1, u"abcd", DROPEFFECT_NONE},
+        {"no text", u"abcd", u"", DROPEFFECT_COPY, 1, u"abcd", DROPEFFECT_NONE},
+        {"far along", run + u"bc", u"z", DROPEFFECT_COPY, run.size() + 1, run + u"bzc",
+         DROPEFFECT_COPY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetWindowText(box, c.box);
+        SendMessageW(box, EM_EMPTYUNDOBUFFER, 0, 0);
+        SendMessageW(box, EM_SETSEL, c.box.size(), c.box.size());  // scrolled to the end
+        if (c.dragged.empty()) {
+            ASSERT_TRUE(OpenClipboard(nullptr));
+            EmptyClipboard();
+            CloseClipboard();
+        } else {
+            ASSERT_TRUE(SetClipboard(c.dragged));
+        }
+        IDataObject* data = nullptr;
+        ASSERT_EQ(OleGetClipboard(&data), S_OK);
+        const LRESULT at = SendMessageW(box, EM_POSFROMCHAR, c.on, 0);
+        POINT point{short(LOWORD(at)) + 1, short(HIWORD(at)) + 2};
+        ClientToScreen(box, &point);
+        DWORD effect = c.allowed;
+        EXPECT_EQ(target->DragEnter(data, MK_LBUTTON, {point.x, point.y}, &effect), S_OK);
+        EXPECT_EQ(effect, c.effect);
+        effect = c.allowed;
+        EXPECT_EQ(target->Drop(data, 0, {point.x, point.y}, &effect), S_OK);
+        EXPECT_EQ(effect, c.effect);
+        data->Release();
+        EXPECT_EQ(WindowText(box), c.after);
+        SendMessageW(box, WM_UNDO, 0, 0);
+        EXPECT_EQ(WindowText(box), c.box);
+    }
+}
+
 // What an input method commits, with an input context of the box's own. Wine gives one on
 // its X11 driver, not on the null one, so these run on an X server.
 class Win32InputContext : public Win32Window {};

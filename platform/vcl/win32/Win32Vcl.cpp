@@ -111,6 +111,109 @@ UnicodeString CommittedText(HWND hwnd, LPARAM lParam) {
     return text;
 }
 
+// The text of a dragged or copied data object, if it has any.
+bool HasText(IDataObject* data) {
+    FORMATETC format{CF_UNICODETEXT, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    return data != nullptr && data->QueryGetData(&format) == S_OK;
+}
+
+UnicodeString TextOf(IDataObject* data) {
+    UnicodeString text;
+    FORMATETC format{CF_UNICODETEXT, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    STGMEDIUM medium{};
+    if (data == nullptr || data->GetData(&format, &medium) != S_OK) return text;
+    if (const auto* units = static_cast<const char16_t*>(GlobalLock(medium.hGlobal))) {
+        const std::size_t limit = GlobalSize(medium.hGlobal) / sizeof(char16_t);
+        text.assign(units, std::find(units, units + limit, u'\0'));
+        GlobalUnlock(medium.hGlobal);
+    }
+    ReleaseStgMedium(&medium);
+    return text;
+}
+
+// The character nearest to a point in a single-line box's client area. EM_CHARFROMPOS gives
+// only the low 16 bits of the index; the caret, which the box keeps in view, is within a
+// screen's width of the point and gives the rest. Clears the selection.
+DWORD CharacterAt(HWND hwnd, POINT at) {
+    const auto low = LOWORD(SendMessageW(hwnd, EM_CHARFROMPOS, 0, MAKELPARAM(at.x, at.y)));
+    SendMessageW(hwnd, EM_SETSEL, static_cast<WPARAM>(-1), 0);
+    DWORD caret = 0;
+    SendMessageW(hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&caret), 0);
+    const auto length = static_cast<DWORD>(GetWindowTextLengthW(hwnd));
+    const auto offset = static_cast<std::int16_t>(static_cast<std::uint16_t>(low - caret));
+    return std::min(length,
+                    static_cast<DWORD>(std::max<std::int64_t>(0, std::int64_t{caret} + offset)));
+}
+
+// A text dropped on an edit box from another program is pasted where it is dropped: its
+// first line, held to the code page, within the length limit. The EDIT class takes no drops
+// of its own.
+class EditDropTarget final : public IDropTarget {
+  public:
+    explicit EditDropTarget(TEdit& edit) : edit_(edit) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (iid == IID_IUnknown || iid == IID_IDropTarget) {
+            *object = static_cast<IDropTarget*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --references_;
+        if (left == 0) delete this;
+        return left;
+    }
+
+    HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD keys, POINTL at,
+                                        DWORD* effect) override {
+        takes_ = HasText(data) && (GetWindowLongPtrW(Handle(&edit_), GWL_STYLE) & ES_READONLY) == 0;
+        return DragOver(keys, at, effect);
+    }
+    HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override {
+        *effect = Effect(*effect);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DragLeave() override {
+        takes_ = false;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD, POINTL at, DWORD* effect) override {
+        *effect = Effect(*effect);
+        takes_ = false;
+        if (*effect == DROPEFFECT_NONE) return S_OK;
+        HWND hwnd = Handle(&edit_);
+        POINT client{at.x, at.y};
+        ScreenToClient(hwnd, &client);
+        DWORD start = 0, end = 0;
+        SendMessageW(hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                     reinterpret_cast<LPARAM>(&end));
+        TypeWaitingHalf(*edit_.GetPeer(), hwnd);
+        const DWORD where = CharacterAt(hwnd, client);
+        SendMessageW(hwnd, EM_SETSEL, where, where);
+        if (!edit_.PasteText(TextOf(data))) {
+            SendMessageW(hwnd, EM_SETSEL, start, end);  // refused: as it was
+            *effect = DROPEFFECT_NONE;
+        }
+        return S_OK;
+    }
+
+  private:
+    // A copy where the source allows one: the text stays where it came from.
+    DWORD Effect(DWORD allowed) const {
+        if (!takes_) return DROPEFFECT_NONE;
+        if (allowed & DROPEFFECT_COPY) return DROPEFFECT_COPY;
+        return allowed & DROPEFFECT_MOVE;
+    }
+
+    TEdit& edit_;
+    ULONG references_ = 1;
+    bool takes_ = false;
+};
+
 // Every control's window procedure: what the backend needs to see before the system class
 // handles the message.
 LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -489,6 +592,10 @@ bool PreTranslate(MSG& msg) {
 // --- TControl -------------------------------------------------------------------------
 
 void TControl::PeerDeleter::operator()(Peer* peer) const {
+    if (peer->dropTarget != nullptr) {
+        RevokeDragDrop(peer->hwnd);
+        peer->dropTarget->Release();
+    }
     if (peer->hwnd != nullptr && IsWindow(peer->hwnd)) DestroyWindow(peer->hwnd);
     delete peer;
 }
@@ -568,6 +675,13 @@ TEdit::TEdit(TForm* owner) : TWinControl(owner) {
         CreateChild(*this, L"EDIT", WS_TABSTOP | ES_AUTOHSCROLL | ES_LEFT, WS_EX_CLIENTEDGE)});
     // The system's box stops the user at 32,767 characters.
     SendMessageW(peer_->hwnd, EM_SETLIMITTEXT, static_cast<WPARAM>(kLongestEditText), 0);
+    // Drops need OLE on this thread, which TApplication::Initialize starts.
+    auto* target = new EditDropTarget(*this);
+    if (SUCCEEDED(RegisterDragDrop(peer_->hwnd, target))) {
+        peer_->dropTarget = target;
+    } else {
+        target->Release();
+    }
 }
 
 UnicodeString TEdit::PeerText() const {
@@ -754,6 +868,7 @@ TApplication::~TApplication() {
         delete form;
     StopInputMethods();
     if (peer_->hwnd != nullptr) DestroyWindow(peer_->hwnd);
+    if (peer_->oleStarted) OleUninitialize();
     if (Application == this) Application = nullptr;
 }
 
@@ -763,6 +878,8 @@ void TApplication::Initialize(int& /*argc*/, char** /*argv*/) {
     SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
+    // For drops on the edit boxes.
+    if (!peer_->oleStarted) peer_->oleStarted = SUCCEEDED(OleInitialize(nullptr));
     if (peer_->hwnd == nullptr) {
         RegisterApplicationClass();
         const int x = GetSystemMetrics(SM_CXSCREEN) / 2, y = GetSystemMetrics(SM_CYSCREEN) / 2;

@@ -18,7 +18,8 @@ struct TControl::Peer {
     // An edit box: its text is being changed with text already held to the code page, so
     // EN_CHANGE has nothing to hold.
     bool changingHeldText = false;
-    char16_t typedHighHalf = 0;  // the first half of a surrogate pair, typed; 0 when none
+    char16_t typedHighHalf = 0;         // the first half of a surrogate pair, typed; 0 when none
+    IDropTarget* dropTarget = nullptr;  // an edit box's, registered while its window lives
 };
 
 struct TForm::Peer {
@@ -37,6 +38,7 @@ struct TForm::Peer {
 struct TApplication::Peer {
     HWND hwnd = nullptr;
     bool formHidden = false;  // the main form, hidden while the application is minimized
+    bool oleStarted = false;  // OleInitialize succeeded, and OleUninitialize is owed
 };
 
 namespace win32 {
