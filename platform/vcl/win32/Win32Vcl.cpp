@@ -44,6 +44,10 @@ HFONT CreateFontFor(const TFont& font, UINT dpi) {
                        DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Wide(font.Name));
 }
 
+bool ReadOnly(HWND edit) {
+    return (GetWindowLongPtrW(edit, GWL_STYLE) & ES_READONLY) != 0;
+}
+
 // Has the EDIT class handle a message that changes the text only with text already held to
 // the code page, so that EN_CHANGE finds nothing to hold.
 LRESULT ChangeHeldText(TControl::Peer& peer, HWND hwnd, UINT message, WPARAM wParam,
@@ -73,8 +77,7 @@ LRESULT TypeUnit(TEdit& edit, HWND hwnd, WPARAM wParam, LPARAM lParam) {
     TControl::Peer& peer = *edit.GetPeer();
     const auto unit = static_cast<char16_t>(wParam);
     // Backspace, Ctrl+Z, Ctrl+V and the like are the box's own keys.
-    const bool control = unit < 0x20;
-    if (control || (GetWindowLongPtrW(hwnd, GWL_STYLE) & ES_READONLY) != 0) {
+    if (unit < 0x20 || ReadOnly(hwnd)) {
         TypeWaitingHalf(peer, hwnd);
         return CallWindowProcW(peer.classProc, hwnd, WM_CHAR, wParam, lParam);
     }
@@ -111,7 +114,7 @@ UnicodeString CommittedText(HWND hwnd, LPARAM lParam) {
     return text;
 }
 
-// The text of a dragged or copied data object, if it has any.
+// Whether a dragged or copied data object holds text, and that text.
 bool HasText(IDataObject* data) {
     FORMATETC format{CF_UNICODETEXT, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
     return data != nullptr && data->QueryGetData(&format) == S_OK;
@@ -170,7 +173,7 @@ class EditDropTarget final : public IDropTarget {
 
     HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD keys, POINTL at,
                                         DWORD* effect) override {
-        takes_ = HasText(data) && (GetWindowLongPtrW(Handle(&edit_), GWL_STYLE) & ES_READONLY) == 0;
+        takes_ = HasText(data) && !ReadOnly(Handle(&edit_));
         return DragOver(keys, at, effect);
     }
     HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override {
@@ -721,7 +724,7 @@ void TEdit::PeerSetTextKeepingCursor(const UnicodeString& text) {
 }
 
 bool TEdit::PeerReadOnly() const {
-    return (GetWindowLongPtrW(peer_->hwnd, GWL_STYLE) & ES_READONLY) != 0;
+    return ReadOnly(peer_->hwnd);
 }
 
 void TEdit::SelectAll() {
