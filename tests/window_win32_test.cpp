@@ -1,6 +1,7 @@
 // The main window on Win32, driven by the messages the system's controls send and take: its
 // layout, both conversions, the copy button, the keyboard, pastes, the limits, the link and
-// the input-method switch. Runs under Wine with no display (its null graphics driver).
+// the input-method switch. Runs under Wine with no display (its null graphics driver); what
+// needs an input context runs on an X server.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -465,6 +466,9 @@ TEST_F(Win32Window, APairTypedAsTwoUnitsIsHeldOnce) {
     SetWindowText(box, u"ab");
     SendMessageW(box, EM_SETSEL, 1, 1);
     SendMessageW(box, WM_CHAR, 0xD83D, 1);
+    EXPECT_EQ(WindowText(box), u"ab");
+    // Typed with SendInput's KEYEVENTF_UNICODE, each unit comes after a key of its own.
+    SendMessageW(box, WM_KEYDOWN, VK_PACKET, 1);
     EXPECT_EQ(WindowText(box), u"ab");
     SendMessageW(box, WM_CHAR, 0xDE00, 1);
     EXPECT_EQ(WindowText(box), u"a" + HeldText(u"\U0001F600") + u"b");

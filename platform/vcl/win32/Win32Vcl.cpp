@@ -298,10 +298,15 @@ LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
                 return 0;
             }
             break;
+        // A key other than the next unit's own (VK_PACKET, when each unit comes as a key of
+        // its own), a click or the focus leaving ends the pair.
         case WM_KEYDOWN:
         case WM_LBUTTONDOWN:
         case WM_KILLFOCUS:
-            if (dynamic_cast<TEdit*>(control) != nullptr) TypeWaitingHalf(peer, hwnd);
+            if (dynamic_cast<TEdit*>(control) != nullptr &&
+                !(message == WM_KEYDOWN && wParam == VK_PACKET)) {
+                TypeWaitingHalf(peer, hwnd);
+            }
             break;
         case WM_NCDESTROY:
             RemovePropW(hwnd, kControlProperty);
