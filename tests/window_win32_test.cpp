@@ -471,7 +471,7 @@ TEST_F(Win32Window, APairTypedAsTwoUnitsIsHeldOnce) {
     SendMessageW(box, WM_KEYDOWN, VK_PACKET, 1);
     EXPECT_EQ(WindowText(box), u"ab");
     SendMessageW(box, WM_CHAR, 0xDE00, 1);
-    EXPECT_EQ(WindowText(box), u"a" + HeldText(u"\U0001F600") + u"b");
+    EXPECT_EQ(WindowText(box), u"a??b");
     EXPECT_EQ(Caret(box), 3u);
 
     // The second half then comes alone too.
@@ -575,6 +575,32 @@ TEST_F(Win32InputContext, CommittedTextIsHeldAndUndoneAsOneEdit) {
     EXPECT_EQ(WindowText(box), u"abà你??");
     EXPECT_EQ(Caret(box), 6u);
     SendMessageW(box, WM_UNDO, 0, 0);
+    EXPECT_EQ(WindowText(box), u"ab");
+}
+
+// Typed through the system's input queue, a key per unit (KEYEVENTF_UNICODE, as on-screen
+// keyboards and remote sessions type): the message loop's own WM_CHARs, held and undone.
+TEST_F(Win32Window, KeysFromTheInputQueueAreHeldAndUndone) {
+    HWND box = H(form->Edit1);
+    SetFocus(box);
+    SetWindowText(box, u"ab");
+    SendMessageW(box, EM_EMPTYUNDOBUFFER, 0, 0);
+    SendMessageW(box, EM_SETSEL, 2, 2);
+    std::vector<INPUT> keys;
+    for (char16_t unit : std::u16string(u"À\U0001F600c")) {
+        for (DWORD up : {DWORD{0}, DWORD{KEYEVENTF_KEYUP}}) {
+            INPUT key{};
+            key.type = INPUT_KEYBOARD;
+            key.ki.wScan = unit;
+            key.ki.dwFlags = KEYEVENTF_UNICODE | up;
+            keys.push_back(key);
+        }
+    }
+    ASSERT_EQ(SendInput(UINT(keys.size()), keys.data(), sizeof(INPUT)), keys.size());
+    Pump();
+    EXPECT_EQ(WindowText(box), u"abà??c");
+    EXPECT_EQ(Caret(box), 6u);
+    SendMessageW(box, WM_CHAR, 0x1A, 1);  // Ctrl+Z
     EXPECT_EQ(WindowText(box), u"ab");
 }
 
