@@ -604,6 +604,19 @@ TEST_F(Win32Window, KeysFromTheInputQueueAreHeldAndUndone) {
     EXPECT_EQ(WindowText(box), u"ab");
 }
 
+// A read-only box takes nothing, however it comes.
+TEST_F(Win32Window, AReadOnlyBoxTakesNothing) {
+    HWND box = H(form->Edit2);
+    SendMessageW(box, EM_SETREADONLY, TRUE, 0);
+    for (Entry how : {Entry::Typed, Entry::ImeChar, Entry::UniChar, Entry::Pasted}) {
+        SetWindowText(box, u"kept");
+        SendMessageW(box, EM_SETSEL, 0, 2);
+        Enter(box, how, u"aÀ\U0001F600");
+        EXPECT_EQ(WindowText(box), u"kept") << int(how);
+    }
+    SendMessageW(box, EM_SETREADONLY, FALSE, 0);
+}
+
 // Typing stops at the box's limit, whatever the code page made of the character.
 TEST_F(Win32Window, TypingStopsAtTheLimit) {
     HWND box = H(form->Edit1);

@@ -268,7 +268,7 @@ LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
             break;
         // A character given by its code point, from input methods that send it so.
         case WM_UNICHAR:
-            if (dynamic_cast<TEdit*>(control) != nullptr) {
+            if (dynamic_cast<TEdit*>(control) != nullptr && !ReadOnly(hwnd)) {
                 if (wParam == UNICODE_NOCHAR) return TRUE;
                 if (wParam > 0x10FFFF) return FALSE;
                 TypeWaitingHalf(peer, hwnd);
@@ -286,7 +286,7 @@ LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         // The committed text goes in as one edit, held to the code page; what else the
         // message says about the composition still reaches the box.
         case WM_IME_COMPOSITION:
-            if (dynamic_cast<TEdit*>(control) != nullptr) {
+            if (dynamic_cast<TEdit*>(control) != nullptr && !ReadOnly(hwnd)) {
                 const UnicodeString committed = CommittedText(hwnd, lParam);
                 if (committed.empty()) break;
                 TypeWaitingHalf(peer, hwnd);
