@@ -1,9 +1,12 @@
 // The main window on Win32, driven by the messages the system's controls send and take: its
 // layout, both conversions, the copy button, the keyboard, pastes, the limits, the link and
-// the input-method switch. Runs under Wine with no display (its null graphics driver).
+// the input-method switch. Runs under Wine with no display (its null graphics driver); what
+// needs an input context runs on an X server.
 #include <gtest/gtest.h>
 
 #include <windows.h>
+// After <windows.h>, which it needs.
+#include <imm.h>
 
 #include <functional>
 #include <memory>
@@ -367,16 +370,272 @@ TEST_F(Win32Window, PasteTakesTheFirstLine) {
     EXPECT_EQ(WindowText(H(form->Edit1)), u"0041");
 }
 
-// Typed text is held in code page 936 at once, as an ANSI box holds it.
-TEST_F(Win32Window, TypedTextIsKeptToTheCodePage) {
-    SetFocus(H(form->Edit1));
-    for (char16_t c : std::u16string(u"aÀ你€\U0001F600"))
-        SendMessageW(H(form->Edit1), WM_CHAR, c, 1);
+// How a text comes into an edit box, as the system delivers it.
+enum class Entry { Typed, ImeChar, UniChar, Pasted };
+
+void Enter(HWND box, Entry how, const std::u16string& text) {
+    switch (how) {
+        case Entry::Typed:  // a WM_CHAR per unit, both halves of a pair one after the other
+        case Entry::ImeChar:
+            for (char16_t unit : text)
+                SendMessageW(box, how == Entry::Typed ? WM_CHAR : WM_IME_CHAR, unit, 1);
+            break;
+        case Entry::UniChar:
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                char32_t c = text[i];
+                if (IS_HIGH_SURROGATE(text[i]) && i + 1 < text.size())
+                    c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+                SendMessageW(box, WM_UNICHAR, c, 0);
+            }
+            break;
+        case Entry::Pasted:
+            ASSERT_TRUE(SetClipboard(text));
+            SendMessageW(box, WM_CHAR, 0x16, 1);  // Ctrl+V
+            break;
+    }
+    Pump();
+}
+
+DWORD Caret(HWND box) {
+    DWORD start = 0, end = 0;
+    SendMessageW(box, EM_GETSEL, WPARAM(&start), LPARAM(&end));
+    return start == end ? start : DWORD(-1);
+}
+
+// Typed, committed or pasted, a text goes into the box already held to code page 936, as the
+// box's own edit: the caret ends after it, and each way of undoing gives back the text as it
+// was before, selection and all.
+TEST_F(Win32Window, EnteredTextIsHeldAndUndoneAsOneEdit) {
+    struct Case {
+        const char* name;
+        Entry how;
+        std::u16string before;
+        DWORD selStart, selEnd;
+        std::u16string entered;
+        std::u16string after;
+        DWORD caret;
+    };
+    const Case cases[] = {
+        {"typed À", Entry::Typed, u"", 0, 0, u"À", u"à", 1},
+        {"typed after text", Entry::Typed, u"xyz", 3, 3, u"ab한", u"xyzab?", 6},
+        {"typed plain", Entry::Typed, u"xyz", 3, 3, u"a你€", u"xyza你€", 6},
+        {"typed into the middle", Entry::Typed, u"xyz", 1, 1, u"À", u"xàyz", 2},
+        {"pair over a selection", Entry::Typed, u"xxYYzz", 2, 4, u"\U0001F600", u"xx??zz", 4},
+        {"first half alone", Entry::Typed, u"ab", 2, 2,
+         u"\xD83D"
+         u"c",
+         u"ab?c", 4},
+        {"second half alone", Entry::Typed, u"ab", 0, 0, u"\xDE00", u"?ab", 1},
+        {"input method's units", Entry::ImeChar, u"ab", 2, 2, u"€À\U0001F600", u"ab€à??", 6},
+        {"code points", Entry::UniChar, u"ab", 1, 1, u"À\U0001F600", u"aà??b", 4},
+        {"pasted", Entry::Pasted, u"abc", 3, 3, u"é\U0001F600x\nmore", u"abcé??x", 7},
+        {"pasted over a selection", Entry::Pasted, u"xxYYzz", 2, 4, u"한", u"xx?zz", 3},
+    };
+    const std::pair<const char*, std::function<void(HWND)>> undos[] = {
+        {"Ctrl+Z", [](HWND box) { SendMessageW(box, WM_CHAR, 0x1A, 1); }},
+        {"WM_UNDO", [](HWND box) { SendMessageW(box, WM_UNDO, 0, 0); }},
+        {"EM_UNDO", [](HWND box) { SendMessageW(box, EM_UNDO, 0, 0); }},
+    };
+    HWND box = H(form->Edit1);
+    SetFocus(box);
+    for (const Case& c : cases) {
+        for (const auto& [undoName, undo] : undos) {
+            SCOPED_TRACE(std::string(c.name) + ", undone by " + undoName);
+            SetWindowText(box, c.before);
+            SendMessageW(box, EM_EMPTYUNDOBUFFER, 0, 0);
+            SendMessageW(box, EM_SETSEL, c.selStart, c.selEnd);
+            Enter(box, c.how, c.entered);
+            EXPECT_EQ(WindowText(box), c.after);
+            EXPECT_EQ(Caret(box), c.caret);
+            EXPECT_TRUE(SendMessageW(box, EM_CANUNDO, 0, 0));
+            undo(box);
+            Pump();
+            EXPECT_EQ(WindowText(box), c.before);
+            DWORD start = 0, end = 0;
+            SendMessageW(box, EM_GETSEL, WPARAM(&start), LPARAM(&end));
+            EXPECT_EQ(start, c.selStart);
+        }
+    }
+}
+
+// The first half of a pair waits for the second, so that the pair is held once, as one
+// character; a key, a click or the focus leaving puts a lone first half in on its own.
+TEST_F(Win32Window, APairTypedAsTwoUnitsIsHeldOnce) {
+    HWND box = H(form->Edit1);
+    SetFocus(box);
+    SetWindowText(box, u"ab");
+    SendMessageW(box, EM_SETSEL, 1, 1);
+    SendMessageW(box, WM_CHAR, 0xD83D, 1);
+    EXPECT_EQ(WindowText(box), u"ab");
+    // Typed with SendInput's KEYEVENTF_UNICODE, each unit comes after a key of its own.
+    SendMessageW(box, WM_KEYDOWN, VK_PACKET, 1);
+    EXPECT_EQ(WindowText(box), u"ab");
+    SendMessageW(box, WM_CHAR, 0xDE00, 1);
+    EXPECT_EQ(WindowText(box), u"a??b");
+    EXPECT_EQ(Caret(box), 3u);
+
+    // The second half then comes alone too.
+    const std::pair<const char*, std::function<void()>> interruptions[] = {
+        {"key", [&] { Key(VK_HOME); }},
+        {"click", [&] { SendMessageW(box, WM_LBUTTONDOWN, MK_LBUTTON, 0); }},
+        {"focus", [&] { SetFocus(H(form->Button1)); }},
+    };
+    for (const auto& [name, interrupt] : interruptions) {
+        SCOPED_TRACE(name);
+        SetFocus(box);
+        SetWindowText(box, u"ab");
+        SendMessageW(box, EM_SETSEL, 2, 2);
+        SendMessageW(box, WM_CHAR, 0xD83D, 1);
+        interrupt();
+        SendMessageW(box, WM_LBUTTONUP, 0, 0);
+        EXPECT_EQ(WindowText(box), u"ab?");
+        SendMessageW(box, EM_SETSEL, 3, 3);
+        SendMessageW(box, WM_CHAR, 0xDE00, 1);
+        EXPECT_EQ(WindowText(box), u"ab??");
+    }
+}
+
+// Text dragged from another program and dropped on a box goes in where it falls, as a paste:
+// its first line, held to the code page, as one edit that undo takes back. A copy where the
+// source allows one; a drag with no text is not taken.
+TEST_F(Win32Window, DroppedTextIsPastedWhereItFalls) {
+    HWND box = H(form->Edit1);
+    IDropTarget* target = form->Edit1->GetPeer()->dropTarget;
+    ASSERT_NE(target, nullptr);
+    const std::u16string run(70000, u'a');  // past what EM_CHARFROMPOS can count
+    struct Case {
+        const char* name;
+        std::u16string box;
+        std::u16string dragged;
+        DWORD allowed;
+        std::size_t on;  // the character it is dropped on, at its left edge
+        std::u16string after;
+        DWORD effect;
+    };
+    const Case cases[] = {
+        {"copy", u"abcd", u"é\U0001F600x\nmore", DROPEFFECT_COPY | DROPEFFECT_MOVE, 2, u"abé??xcd",
+         DROPEFFECT_COPY},
+        {"move only", u"abcd", u"한", DROPEFFECT_MOVE, 0, u"?abcd", DROPEFFECT_MOVE},
+        {"link only", u"abcd", u"z", DROPEFFECT_LINK, 1, u"abcd", DROPEFFECT_NONE},
+        {"no text", u"abcd", u"", DROPEFFECT_COPY, 1, u"abcd", DROPEFFECT_NONE},
+        {"far along", run + u"bc", u"z", DROPEFFECT_COPY, run.size() + 1, run + u"bzc",
+         DROPEFFECT_COPY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetWindowText(box, c.box);
+        SendMessageW(box, EM_EMPTYUNDOBUFFER, 0, 0);
+        SendMessageW(box, EM_SETSEL, c.box.size(), c.box.size());  // scrolled to the end
+        if (c.dragged.empty()) {
+            ASSERT_TRUE(OpenClipboard(nullptr));
+            EmptyClipboard();
+            CloseClipboard();
+        } else {
+            ASSERT_TRUE(SetClipboard(c.dragged));
+        }
+        IDataObject* data = nullptr;
+        ASSERT_EQ(OleGetClipboard(&data), S_OK);
+        const LRESULT at = SendMessageW(box, EM_POSFROMCHAR, c.on, 0);
+        POINT point{short(LOWORD(at)) + 1, short(HIWORD(at)) + 2};
+        ClientToScreen(box, &point);
+        DWORD effect = c.allowed;
+        EXPECT_EQ(target->DragEnter(data, MK_LBUTTON, {point.x, point.y}, &effect), S_OK);
+        EXPECT_EQ(effect, c.effect);
+        effect = c.allowed;
+        EXPECT_EQ(target->Drop(data, 0, {point.x, point.y}, &effect), S_OK);
+        EXPECT_EQ(effect, c.effect);
+        data->Release();
+        EXPECT_EQ(WindowText(box), c.after);
+        SendMessageW(box, WM_UNDO, 0, 0);
+        EXPECT_EQ(WindowText(box), c.box);
+    }
+}
+
+// What an input method commits, with an input context of the box's own. Wine gives one on
+// its X11 driver, not on the null one, so these run on an X server.
+class Win32InputContext : public Win32Window {};
+
+// The committed text goes in held to the code page, as one edit that undo takes back.
+TEST_F(Win32InputContext, CommittedTextIsHeldAndUndoneAsOneEdit) {
+    HWND box = H(form->Edit1);
+    SetFocus(box);
+    SetWindowText(box, u"ab");
+    SendMessageW(box, EM_SETSEL, 2, 2);
+    HIMC context = ImmGetContext(box);
+    ASSERT_NE(context, nullptr);
+    std::u16string committed = u"À你\U0001F600";
+    ASSERT_TRUE(ImmSetCompositionStringW(context, SCS_SETSTR, committed.data(),
+                                         DWORD(committed.size() * sizeof(char16_t)), nullptr, 0));
+    Pump();
+    ASSERT_TRUE(ImmNotifyIME(context, NI_COMPOSITIONSTR, CPS_COMPLETE, 0));
+    ImmReleaseContext(box, context);
+    // In as the composition ends, not as characters posted after it; and only once.
+    EXPECT_EQ(WindowText(box), u"abà你??");
+    Pump();
+    EXPECT_EQ(WindowText(box), u"abà你??");
+    EXPECT_EQ(Caret(box), 6u);
+    SendMessageW(box, WM_UNDO, 0, 0);
+    EXPECT_EQ(WindowText(box), u"ab");
+}
+
+// Typed through the system's input queue, a key per unit (KEYEVENTF_UNICODE, as on-screen
+// keyboards and remote sessions type): the message loop's own WM_CHARs, held and undone.
+TEST_F(Win32Window, KeysFromTheInputQueueAreHeldAndUndone) {
+    HWND box = H(form->Edit1);
+    SetFocus(box);
+    SetWindowText(box, u"ab");
+    SendMessageW(box, EM_EMPTYUNDOBUFFER, 0, 0);
+    SendMessageW(box, EM_SETSEL, 2, 2);
+    std::vector<INPUT> keys;
+    for (char16_t unit : std::u16string(u"À\U0001F600c")) {
+        for (DWORD up : {DWORD{0}, DWORD{KEYEVENTF_KEYUP}}) {
+            INPUT key{};
+            key.type = INPUT_KEYBOARD;
+            key.ki.wScan = unit;
+            key.ki.dwFlags = KEYEVENTF_UNICODE | up;
+            keys.push_back(key);
+        }
+    }
+    ASSERT_EQ(SendInput(UINT(keys.size()), keys.data(), sizeof(INPUT)), keys.size());
+    Pump();
+    EXPECT_EQ(WindowText(box), u"abà??c");
+    EXPECT_EQ(Caret(box), 6u);
+    SendMessageW(box, WM_CHAR, 0x1A, 1);  // Ctrl+Z
+    EXPECT_EQ(WindowText(box), u"ab");
+}
+
+// A read-only box takes nothing, however it comes.
+TEST_F(Win32Window, AReadOnlyBoxTakesNothing) {
+    HWND box = H(form->Edit2);
+    SendMessageW(box, EM_SETREADONLY, TRUE, 0);
+    for (Entry how : {Entry::Typed, Entry::ImeChar, Entry::UniChar, Entry::Pasted}) {
+        SetWindowText(box, u"kept");
+        SendMessageW(box, EM_SETSEL, 0, 2);
+        Enter(box, how, u"aÀ\U0001F600");
+        EXPECT_EQ(WindowText(box), u"kept") << int(how);
+    }
+    SendMessageW(box, EM_SETREADONLY, FALSE, 0);
+}
+
+// Typing stops at the box's limit, whatever the code page made of the character.
+TEST_F(Win32Window, TypingStopsAtTheLimit) {
+    HWND box = H(form->Edit1);
+    SetFocus(box);
+    SendMessageW(box, EM_SETLIMITTEXT, 3, 0);
+    for (const std::u16string typed : {u"d", u"À", u"\U0001F600"}) {
+        SetWindowText(box, u"abc");
+        SendMessageW(box, EM_SETSEL, 3, 3);
+        Enter(box, Entry::Typed, typed);
+        EXPECT_EQ(WindowText(box), u"abc");
+    }
+    SendMessageW(box, EM_SETLIMITTEXT, kLongestEditText, 0);
+}
+
+// Text set from outside the program's own editing is still held, as an ANSI box holds it.
+TEST_F(Win32Window, TextSetFromOutsideIsHeld) {
+    SetWindowText(H(form->Edit1), u"aÀ你€\U0001F600");
     EXPECT_EQ(WindowText(H(form->Edit1)), u"aà你€??");
     EXPECT_EQ(form->Edit1->Text(), "a\xA8\xA4\xC4\xE3\x80??");
-    DWORD start = 0, end = 0;
-    SendMessageW(H(form->Edit1), EM_GETSEL, WPARAM(&start), LPARAM(&end));
-    EXPECT_EQ(start, 6u);  // the cursor stays at the end
 }
 
 TEST_F(Win32Window, LongTextsAreKeptWholeUpToTheLimit) {

@@ -1,6 +1,7 @@
 #include "Win32Vcl.h"
 
 #include <commctrl.h>
+#include <imm.h>
 
 #include <algorithm>
 #include <utility>
@@ -43,6 +44,179 @@ HFONT CreateFontFor(const TFont& font, UINT dpi) {
                        DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Wide(font.Name));
 }
 
+bool ReadOnly(HWND edit) {
+    return (GetWindowLongPtrW(edit, GWL_STYLE) & ES_READONLY) != 0;
+}
+
+// Has the EDIT class handle a message that changes the text only with text already held to
+// the code page, so that EN_CHANGE finds nothing to hold.
+LRESULT ChangeHeldText(TControl::Peer& peer, HWND hwnd, UINT message, WPARAM wParam,
+                       LPARAM lParam) {
+    const bool outer = std::exchange(peer.changingHeldText, true);
+    const LRESULT result = CallWindowProcW(peer.classProc, hwnd, message, wParam, lParam);
+    peer.changingHeldText = outer;
+    return result;
+}
+
+// Puts held text in place of the selection as the box's own edit, which undo takes back and
+// which leaves the caret after it; the box's length limit holds as for typing.
+void ReplaceSelection(TControl::Peer& peer, HWND hwnd, const UnicodeString& held) {
+    ChangeHeldText(peer, hwnd, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(Wide(held)));
+}
+
+// A first half typed with no second half after it goes in alone, as the box holds it.
+void TypeWaitingHalf(TControl::Peer& peer, HWND hwnd) {
+    if (peer.typedHighHalf == 0) return;
+    ReplaceSelection(peer, hwnd, HeldText(UnicodeString(1, std::exchange(peer.typedHighHalf, 0))));
+}
+
+// A unit typed into an edit box (WM_CHAR, or WM_IME_CHAR from an input method), held to the
+// code page before the box takes it. A character outside the BMP comes as two units; the
+// first waits for the second, so that the pair is held as one character.
+LRESULT TypeUnit(TEdit& edit, HWND hwnd, WPARAM wParam, LPARAM lParam) {
+    TControl::Peer& peer = *edit.GetPeer();
+    const auto unit = static_cast<char16_t>(wParam);
+    // Backspace, Ctrl+Z, Ctrl+V and the like are the box's own keys.
+    if (unit < 0x20 || ReadOnly(hwnd)) {
+        TypeWaitingHalf(peer, hwnd);
+        return CallWindowProcW(peer.classProc, hwnd, WM_CHAR, wParam, lParam);
+    }
+    if (IS_HIGH_SURROGATE(unit)) {
+        TypeWaitingHalf(peer, hwnd);
+        peer.typedHighHalf = unit;
+        return 0;
+    }
+    UnicodeString typed;
+    if (peer.typedHighHalf != 0) typed += std::exchange(peer.typedHighHalf, 0);
+    typed += unit;
+    const UnicodeString held = HeldText(typed);
+    if (held == typed && typed.size() == 1) {
+        return ChangeHeldText(peer, hwnd, WM_CHAR, wParam, lParam);  // as the box types it
+    }
+    ReplaceSelection(peer, hwnd, held);
+    return 0;
+}
+
+// The text an input method has just committed, if the message carries one.
+UnicodeString CommittedText(HWND hwnd, LPARAM lParam) {
+    UnicodeString text;
+    if ((lParam & GCS_RESULTSTR) == 0) return text;
+    HIMC context = ImmGetContext(hwnd);
+    if (context == nullptr) return text;
+    const LONG bytes = ImmGetCompositionStringW(context, GCS_RESULTSTR, nullptr, 0);
+    if (bytes > 0) {
+        text.resize(static_cast<std::size_t>(bytes) / sizeof(char16_t));
+        const LONG got = ImmGetCompositionStringW(context, GCS_RESULTSTR, text.data(),
+                                                  static_cast<DWORD>(bytes));
+        text.resize(got > 0 ? static_cast<std::size_t>(got) / sizeof(char16_t) : 0);
+    }
+    ImmReleaseContext(hwnd, context);
+    return text;
+}
+
+// Whether a dragged or copied data object holds text, and that text.
+bool HasText(IDataObject* data) {
+    FORMATETC format{CF_UNICODETEXT, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    return data != nullptr && data->QueryGetData(&format) == S_OK;
+}
+
+UnicodeString TextOf(IDataObject* data) {
+    UnicodeString text;
+    FORMATETC format{CF_UNICODETEXT, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    STGMEDIUM medium{};
+    if (data == nullptr || data->GetData(&format, &medium) != S_OK) return text;
+    if (const auto* units = static_cast<const char16_t*>(GlobalLock(medium.hGlobal))) {
+        const std::size_t limit = GlobalSize(medium.hGlobal) / sizeof(char16_t);
+        text.assign(units, std::find(units, units + limit, u'\0'));
+        GlobalUnlock(medium.hGlobal);
+    }
+    ReleaseStgMedium(&medium);
+    return text;
+}
+
+// The character nearest to a point in a single-line box's client area. EM_CHARFROMPOS gives
+// only the low 16 bits of the index; the caret, which the box keeps in view, is within a
+// screen's width of the point and gives the rest. Clears the selection.
+DWORD CharacterAt(HWND hwnd, POINT at) {
+    const auto low = LOWORD(SendMessageW(hwnd, EM_CHARFROMPOS, 0, MAKELPARAM(at.x, at.y)));
+    SendMessageW(hwnd, EM_SETSEL, static_cast<WPARAM>(-1), 0);
+    DWORD caret = 0;
+    SendMessageW(hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&caret), 0);
+    const auto length = static_cast<DWORD>(GetWindowTextLengthW(hwnd));
+    const auto offset = static_cast<std::int16_t>(static_cast<std::uint16_t>(low - caret));
+    return std::min(length,
+                    static_cast<DWORD>(std::max<std::int64_t>(0, std::int64_t{caret} + offset)));
+}
+
+// A text dropped on an edit box from another program is pasted where it is dropped: its
+// first line, held to the code page, within the length limit. The EDIT class takes no drops
+// of its own.
+class EditDropTarget final : public IDropTarget {
+  public:
+    explicit EditDropTarget(TEdit& edit) : edit_(edit) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (iid == IID_IUnknown || iid == IID_IDropTarget) {
+            *object = static_cast<IDropTarget*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --references_;
+        if (left == 0) delete this;
+        return left;
+    }
+
+    HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD keys, POINTL at,
+                                        DWORD* effect) override {
+        takes_ = HasText(data) && !ReadOnly(Handle(&edit_));
+        return DragOver(keys, at, effect);
+    }
+    HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override {
+        *effect = Effect(*effect);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DragLeave() override {
+        takes_ = false;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD, POINTL at, DWORD* effect) override {
+        *effect = Effect(*effect);
+        takes_ = false;
+        if (*effect == DROPEFFECT_NONE) return S_OK;
+        HWND hwnd = Handle(&edit_);
+        POINT client{at.x, at.y};
+        ScreenToClient(hwnd, &client);
+        DWORD start = 0, end = 0;
+        SendMessageW(hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                     reinterpret_cast<LPARAM>(&end));
+        TypeWaitingHalf(*edit_.GetPeer(), hwnd);
+        const DWORD where = CharacterAt(hwnd, client);
+        SendMessageW(hwnd, EM_SETSEL, where, where);
+        if (!edit_.PasteText(TextOf(data))) {
+            SendMessageW(hwnd, EM_SETSEL, start, end);  // refused: as it was
+            *effect = DROPEFFECT_NONE;
+        }
+        return S_OK;
+    }
+
+  private:
+    // A copy where the source allows one: the text stays where it came from.
+    DWORD Effect(DWORD allowed) const {
+        if (!takes_) return DROPEFFECT_NONE;
+        if (allowed & DROPEFFECT_COPY) return DROPEFFECT_COPY;
+        return allowed & DROPEFFECT_MOVE;
+    }
+
+    TEdit& edit_;
+    ULONG references_ = 1;
+    bool takes_ = false;
+};
+
 // Every control's window procedure: what the backend needs to see before the system class
 // handles the message.
 LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -82,8 +256,56 @@ LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
             break;
         case WM_PASTE:
             if (auto* edit = dynamic_cast<TEdit*>(control)) {
+                TypeWaitingHalf(peer, hwnd);
                 edit->PasteFromClipboard();
                 return 0;
+            }
+            break;
+        case WM_CHAR:
+        case WM_IME_CHAR:
+            if (auto* edit = dynamic_cast<TEdit*>(control))
+                return TypeUnit(*edit, hwnd, wParam, lParam);
+            break;
+        // A character given by its code point, from input methods that send it so.
+        case WM_UNICHAR:
+            if (dynamic_cast<TEdit*>(control) != nullptr && !ReadOnly(hwnd)) {
+                if (wParam == UNICODE_NOCHAR) return TRUE;
+                if (wParam > 0x10FFFF) return FALSE;
+                TypeWaitingHalf(peer, hwnd);
+                UnicodeString typed;
+                if (wParam >= 0x10000) {
+                    typed += static_cast<char16_t>(0xD800 + ((wParam - 0x10000) >> 10));
+                    typed += static_cast<char16_t>(0xDC00 + ((wParam - 0x10000) & 0x3FF));
+                } else {
+                    typed += static_cast<char16_t>(wParam);
+                }
+                ReplaceSelection(peer, hwnd, HeldText(typed));
+                return FALSE;
+            }
+            break;
+        // The committed text goes in as one edit, held to the code page; what else the
+        // message says about the composition still reaches the box.
+        case WM_IME_COMPOSITION:
+            if (dynamic_cast<TEdit*>(control) != nullptr && !ReadOnly(hwnd)) {
+                const UnicodeString committed = CommittedText(hwnd, lParam);
+                if (committed.empty()) break;
+                TypeWaitingHalf(peer, hwnd);
+                ReplaceSelection(peer, hwnd, HeldText(committed));
+                const LPARAM rest =
+                    lParam & ~static_cast<LPARAM>(GCS_RESULTSTR | GCS_RESULTCLAUSE |
+                                                  GCS_RESULTREADSTR | GCS_RESULTREADCLAUSE);
+                if (rest != 0) CallWindowProcW(classProc, hwnd, message, wParam, rest);
+                return 0;
+            }
+            break;
+        // A key other than the next unit's own (VK_PACKET, when each unit comes as a key of
+        // its own), a click or the focus leaving ends the pair.
+        case WM_KEYDOWN:
+        case WM_LBUTTONDOWN:
+        case WM_KILLFOCUS:
+            if (dynamic_cast<TEdit*>(control) != nullptr &&
+                !(message == WM_KEYDOWN && wParam == VK_PACKET)) {
+                TypeWaitingHalf(peer, hwnd);
             }
             break;
         case WM_NCDESTROY:
@@ -164,7 +386,7 @@ void HandleCommand(HWND from, WORD code) {
     } else if (auto* edit = dynamic_cast<TEdit*>(control)) {
         switch (code) {
             case EN_CHANGE:
-                if (!edit->GetPeer()->settingText) edit->KeepToCodePage();
+                if (!edit->GetPeer()->changingHeldText) edit->KeepToCodePage();
                 break;
             case EN_SETFOCUS:
                 edit->FocusIn();
@@ -378,6 +600,10 @@ bool PreTranslate(MSG& msg) {
 // --- TControl -------------------------------------------------------------------------
 
 void TControl::PeerDeleter::operator()(Peer* peer) const {
+    if (peer->dropTarget != nullptr) {
+        RevokeDragDrop(peer->hwnd);
+        peer->dropTarget->Release();
+    }
     if (peer->hwnd != nullptr && IsWindow(peer->hwnd)) DestroyWindow(peer->hwnd);
     delete peer;
 }
@@ -457,6 +683,13 @@ TEdit::TEdit(TForm* owner) : TWinControl(owner) {
         CreateChild(*this, L"EDIT", WS_TABSTOP | ES_AUTOHSCROLL | ES_LEFT, WS_EX_CLIENTEDGE)});
     // The system's box stops the user at 32,767 characters.
     SendMessageW(peer_->hwnd, EM_SETLIMITTEXT, static_cast<WPARAM>(kLongestEditText), 0);
+    // Drops need OLE on this thread, which TApplication::Initialize starts.
+    auto* target = new EditDropTarget(*this);
+    if (SUCCEEDED(RegisterDragDrop(peer_->hwnd, target))) {
+        peer_->dropTarget = target;
+    } else {
+        target->Release();
+    }
 }
 
 UnicodeString TEdit::PeerText() const {
@@ -470,9 +703,9 @@ UnicodeString TEdit::PeerText() const {
 }
 
 void TEdit::PeerSetText(const UnicodeString& text) {
-    peer_->settingText = true;
+    const bool outer = std::exchange(peer_->changingHeldText, true);
     SetWindowTextW(peer_->hwnd, Wide(text));
-    peer_->settingText = false;
+    peer_->changingHeldText = outer;
 }
 
 std::ptrdiff_t TEdit::PeerSelectionLength() const {
@@ -482,9 +715,9 @@ std::ptrdiff_t TEdit::PeerSelectionLength() const {
     return static_cast<std::ptrdiff_t>(end) - static_cast<std::ptrdiff_t>(start);
 }
 
-// As a keystroke does: it can be undone, and EN_CHANGE holds it to the code page.
+// As a keystroke does: it can be undone.
 void TEdit::PeerReplaceSelection(const UnicodeString& text) {
-    SendMessageW(peer_->hwnd, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(Wide(text)));
+    ReplaceSelection(*peer_, peer_->hwnd, text);
 }
 
 void TEdit::PeerSetTextKeepingCursor(const UnicodeString& text) {
@@ -496,7 +729,7 @@ void TEdit::PeerSetTextKeepingCursor(const UnicodeString& text) {
 }
 
 bool TEdit::PeerReadOnly() const {
-    return (GetWindowLongPtrW(peer_->hwnd, GWL_STYLE) & ES_READONLY) != 0;
+    return ReadOnly(peer_->hwnd);
 }
 
 void TEdit::SelectAll() {
@@ -643,6 +876,7 @@ TApplication::~TApplication() {
         delete form;
     StopInputMethods();
     if (peer_->hwnd != nullptr) DestroyWindow(peer_->hwnd);
+    if (peer_->oleStarted) OleUninitialize();
     if (Application == this) Application = nullptr;
 }
 
@@ -652,6 +886,8 @@ void TApplication::Initialize(int& /*argc*/, char** /*argv*/) {
     SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
+    // For drops on the edit boxes.
+    if (!peer_->oleStarted) peer_->oleStarted = SUCCEEDED(OleInitialize(nullptr));
     if (peer_->hwnd == nullptr) {
         RegisterApplicationClass();
         const int x = GetSystemMetrics(SM_CXSCREEN) / 2, y = GetSystemMetrics(SM_CYSCREEN) / 2;

@@ -15,7 +15,11 @@ struct TControl::Peer {
     HWND hwnd = nullptr;
     WNDPROC classProc = nullptr;  // the system class's window procedure, which ours wraps
     bool trackingLeave = false;   // a label waits for WM_MOUSELEAVE
-    bool settingText = false;     // an edit box's text is being set by the program
+    // An edit box: its text is being changed with text already held to the code page, so
+    // EN_CHANGE has nothing to hold.
+    bool changingHeldText = false;
+    char16_t typedHighHalf = 0;         // the first half of a surrogate pair, typed; 0 when none
+    IDropTarget* dropTarget = nullptr;  // an edit box's, registered while its window lives
 };
 
 struct TForm::Peer {
@@ -34,6 +38,7 @@ struct TForm::Peer {
 struct TApplication::Peer {
     HWND hwnd = nullptr;
     bool formHidden = false;  // the main form, hidden while the application is minimized
+    bool oleStarted = false;  // OleInitialize succeeded, and OleUninitialize is owed
 };
 
 namespace win32 {
