@@ -37,8 +37,8 @@ struct SqueezeTable {
 };
 constexpr SqueezeTable kSqueeze;
 
-// The hex reader of DecodeBlocks at AVX2's width for code page 936: blocks of 64 characters
-// in two passes (DecodeStaged), and one block at a time where they are not all hex digits.
+// The code page 936 hex reader at AVX2's width: blocks of 64 characters in two passes
+// (DecodeStaged), and one block at a time where they are not all hex digits.
 class Avx2Hex : public Avx2HexReader {
   public:
     Avx2Hex() : unitBytes_(UnitBytes()) {
