@@ -1,5 +1,5 @@
-// The AVX2 kernels (see HexBlocksAvx2.h), compiled for AVX2, BMI1 and POPCNT.
-#include "HexBlocksAvx2.h"
+// The AVX2 kernels (see Avx2FamilyKernels.h), compiled for AVX2, BMI1 and POPCNT.
+#include "Avx2FamilyKernels.h"
 
 namespace BinHexTools::gbk {
 

@@ -2,7 +2,7 @@
 // putting the table indices of a whole block side by side at once (Avx2::StartWords64) and
 // the UTF-8 writer taking blocks of mixed characters at once (Utf8EncoderAvx512.h). Compiled
 // for AVX-512 BW, VL, VBMI and VBMI2 besides AVX2.
-#include "HexBlocksAvx2.h"
+#include "Avx2FamilyKernels.h"
 #include "Utf8EncoderAvx512.h"
 
 namespace BinHexTools::gbk {

@@ -3,7 +3,7 @@
 #include "GbkDecoderSse2.h"
 #include "GbkEncoder.h"
 #include "GbkKernels.h"
-#include "Utf8HexSse2.h"
+#include "Utf8DecoderSse2.h"
 #include "VectorSse2.h"
 
 namespace BinHexTools::gbk {

@@ -5,9 +5,9 @@
 #include "GbkDecoderSse2.h"
 #include "GbkEncoder.h"
 #include "GbkKernels.h"
+#include "Utf8DecoderSse2.h"
 #include "Utf8DecoderSsse3.h"
 #include "Utf8Encoder.h"
-#include "Utf8HexSse2.h"
 #include "VectorSsse3.h"
 
 namespace BinHexTools::gbk {

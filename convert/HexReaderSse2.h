@@ -1,5 +1,5 @@
 // The SSE2 hex reader: four groups of four hex digits to their units at a time, which the
-// SSE2 decoders of code page 936 (GbkDecoderSse2.h) and UTF-8 (Utf8HexSse2.h) build on.
+// SSE2 decoders of code page 936 (GbkDecoderSse2.h) and UTF-8 (Utf8DecoderSse2.h) build on.
 // Internal linkage, so that each file that includes it gets it in its own encoding.
 // Internal: for convert/ only.
 #pragma once

@@ -7,8 +7,8 @@
 #include <immintrin.h>
 
 #include "HexReaderAvx2.h"
+#include "Utf8DecoderSse2.h"
 #include "Utf8DecoderSsse3.h"
-#include "Utf8HexSse2.h"
 
 namespace BinHexTools::utf8hex {
 namespace {

@@ -12,15 +12,11 @@
 namespace BinHexTools::utf8hex {
 namespace {
 
-// The vector steps and the scalar readers that the UTF-8 kernels share with the code page
+// The vector steps and the scalar readers that the UTF-8 readers share with the code page
 // 936 kernels.
 using gbk::AsciiMask;
 using gbk::Byte;
-using gbk::EncodeUtf8Scalar;
-using gbk::Load;
 using gbk::PutAscii4;
-using gbk::PutAsciiHex16;
-using gbk::PutHexOfUtf8;
 using gbk::PutUtf8OfGroups;
 using gbk::ReadGroups16;
 namespace utf8 = platform::utf8;
