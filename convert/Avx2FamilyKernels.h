@@ -27,7 +27,7 @@ constexpr Kernels kAvx2FamilyKernels = {
     .decodeExact = InBlocksOf64<Avx2Hex, ExactBlocks, &Avx2Hex::DecodeExact64, cp936::EncodedLength,
                                 ExactRest>,
     .countToLoneLead = CountUnitsBlocks<Avx2, CountUntil::LoneLead>,
-    .encodeToLoneLead = EncodeBlocksIndexedUntil<Avx2, CountUntil::LoneLead>,
+    .encodeToLoneLead = EncodeBlocksIndexedToLoneLead<Avx2>,
     .decodeUtf8 = utf8hex::DecodeUtf8Avx2,
     .encodeUtf8 = utf8hex::EncodeUtf8Blocks<lanes::Lanes256>,
 };

@@ -231,9 +231,12 @@ char* EncodeBlocksIndexed(const Byte* p, const Byte* end, char* o, const char* o
 
 // EncodeBlocksIndexed, stopping where Until says: at the end, or, for a strict writer, at the
 // first lone lead (see Kernels::countToLoneLead), where `from` is moved to; so that a strict
-// writer need not count before it writes.
+// writer need not count before it writes. Inlined into each of its two entry points, so that
+// each is compiled whole: called through one function, GCC 12 left the output's prefetches
+// out of the loop.
 template <class V, CountUntil Until>
-char* EncodeBlocksIndexedUntil(const Byte*& from, const Byte* end, char* o, const char* oEnd) {
+[[gnu::always_inline]] inline char* EncodeBlocksIndexedUntil(const Byte*& from, const Byte* end,
+                                                             char* o, const char* oEnd) {
     static_assert(Until != CountUntil::TextEnd);
     const Byte* p = from;
     const Byte* stop = end;
@@ -312,6 +315,12 @@ char* EncodeBlocksIndexedUntil(const Byte*& from, const Byte* end, char* o, cons
 template <class V>
 char* EncodeBlocksIndexed(const Byte* p, const Byte* end, char* o, const char* oEnd) {
     return EncodeBlocksIndexedUntil<V, CountUntil::End>(p, end, o, oEnd);
+}
+
+// The same, for a strict writer.
+template <class V>
+char* EncodeBlocksIndexedToLoneLead(const Byte*& p, const Byte* end, char* o, const char* oEnd) {
+    return EncodeBlocksIndexedUntil<V, CountUntil::LoneLead>(p, end, o, oEnd);
 }
 
 // For a strict writer, with a wrapper that EncodeBlocksIndexed cannot take: counting to the

@@ -20,7 +20,7 @@ extern const Kernels kSsse3Kernels = {
     .decode = DecodeBlocks<Sse2Hex>,
     .decodeExact = DecodeExactInChunks<ExactGroupsSse2, DecodeBlocks<Sse2Hex>>,
     .countToLoneLead = CountUnitsBlocks<Sse2, CountUntil::LoneLead>,
-    .encodeToLoneLead = EncodeBlocksIndexedUntil<Ssse3, CountUntil::LoneLead>,
+    .encodeToLoneLead = EncodeBlocksIndexedToLoneLead<Ssse3>,
     .decodeUtf8 = utf8hex::DecodeUtf8Groups16<utf8hex::PutUtf8Of4>,
     .encodeUtf8 = utf8hex::EncodeUtf8Blocks<lanes::Lanes128>,
 };
