@@ -67,6 +67,33 @@ std::size_t ParseCount(const OptionSpec& option, const std::string& value) {
     return n;
 }
 
+// Whether the text holds what the lenient reader takes for the mark of a code point or of a
+// unit named as it is, whose hex is never in swapped byte order: a backslash and u or U, or
+// u or U and a plus.
+bool MarksACodePoint(std::string_view text) {
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        const char first = text[i], second = text[i + 1];
+        if ((first == '\\' && (second | 0x20) == 'u') || ((first | 0x20) == 'u' && second == '+'))
+            return true;
+    }
+    return false;
+}
+
+// Little-endian hex after such a mark reads as another character, so it cannot be written.
+// What stands before a group's digits is its prefix, after a line end, or the separator and
+// the prefix, after another group.
+void CheckByteOrder(const Options& o) {
+    const HexFormat& format = o.format;
+    if (!o.littleEndian) return;
+    const bool inPrefix = MarksACodePoint(format.prefix);
+    if (!inPrefix && !MarksACodePoint(format.separator + format.prefix)) return;
+    throw UsageError(
+        "--little-endian and " +
+        (inPrefix ? "--prefix='" + format.prefix : "--separator='" + format.separator) +
+        "' contradict each other: hex after that mark names a character, never its bytes "
+        "swapped");
+}
+
 }  // namespace
 
 std::span<const OptionSpec> OptionTable() {
@@ -220,6 +247,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
         }
     }
     if (strict && o.replace) throw UsageError("--strict and --replace contradict each other");
+    CheckByteOrder(o);
     if (o.whole && texts > 0) {
         throw UsageError(
             "--whole reads standard input or files; a TEXT argument is one text "

@@ -2,6 +2,7 @@
 // as every system runs them. gbhex_cli_posix_test.cpp has what only POSIX has.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -13,6 +14,7 @@
 
 #include "CliTestSupport.h"
 #include "Gbhex.h"
+#include "HexFormatter.h"
 #include "Io.h"
 #include "Locale.h"
 #include "Options.h"
@@ -176,6 +178,20 @@ TEST(Options, RefusesWhatCannotRun) {
         {{"decode", "--strict", "--replace"}, "contradict"},
         {{"encode", "--whole", "text"}, "--whole reads standard input or files"},
         {{"encode", "text", "--whole"}, "--whole reads standard input or files"},
+        // Hex after these marks names a character, so it cannot be little-endian.
+        {{"encode", "--little-endian", "--prefix=\\u"},
+         "--little-endian and --prefix='\\u' contradict each other: hex after that mark names a "
+         "character, never its bytes swapped"},
+        {{"encode", "--prefix", "\\U0000", "--little-endian"}, "--prefix='\\U0000' contradict"},
+        {{"encode", "--little-endian", "--prefix=U+"}, "--prefix='U+' contradict"},
+        {{"encode", "--little-endian", "--prefix=0x;u+"}, "--prefix='0x;u+' contradict"},
+        {{"encode", "--little-endian", "--separator=, \\u"}, "--separator=', \\u' contradict"},
+        {{"encode", "--little-endian", "--separator=\\", "--prefix=u"},
+         "--separator='\\' contradict"},
+        {{"encode", "--little-endian", "--prefix=0x", "--separator=, "}, ""},
+        {{"encode", "--little-endian", "--prefix=\\x", "--separator=u"}, ""},
+        {{"encode", "--prefix=\\u"}, ""},
+        {{"decode", "--little-endian", "--lenient"}, ""},
     };
     for (const auto& [args, message] : cases) {
         if (message.empty()) {
@@ -189,6 +205,64 @@ TEST(Options, RefusesWhatCannotRun) {
             EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
         }
     }
+}
+
+// Every prefix and every separator of one or two bytes, as encode writes little-endian hex
+// with it and the lenient reader takes that back: where the big-endian hex in the same format
+// reads back as the text, the little-endian hex does too, or the options are refused. Only
+// the marks of a code point are refused; 0x is read as a unit, in the byte order asked for.
+TEST(Options, LittleEndianFormatsReadBackOrAreRefused) {
+    using BinHexTools::ByteOrder;
+    // Without a pair, U+ reads back big-endian; with one, 0x must keep its halves in order.
+    const std::string samples[] = {"\xE4\xBD\xA0\xE5\xA5\xBD",                   // 你好
+                                   "\xE4\xBD\xA0\xE5\xA5\xBD\xF0\x9F\x98\x80"};  // 你好 U+1F600
+    const auto readBack = [](const std::string& text, const HexFormat& format,
+                             ByteOrder order) -> std::optional<std::string> {
+        std::string hex, formatted, back;
+        EXPECT_TRUE(BinHexTools::EncodeHex(text, CodePage::Utf8, hex,
+                                           BinHexTools::Unconvertible::Fail, order)
+                        .ok());
+        HexFormatter formatter(format, order == ByteOrder::LittleEndian);
+        formatter.StartLine();
+        formatter.Append(hex, formatted);
+        if (!BinHexTools::DecodeHex(formatted, CodePage::Utf8, back,
+                                    BinHexTools::HexSyntax::Lenient,
+                                    BinHexTools::Unconvertible::Fail, order)
+                 .ok())
+            return std::nullopt;
+        return back;
+    };
+    std::vector<std::string> marks;
+    for (int a = 0; a < 256; ++a) {
+        marks.emplace_back(1, static_cast<char>(a));
+        for (int b = 0; b < 256; ++b)
+            marks.push_back({static_cast<char>(a), static_cast<char>(b)});
+    }
+    for (const bool asPrefix : {true, false}) {
+        const std::string option = asPrefix ? "--prefix=" : "--separator=";
+        std::vector<std::string> refused;
+        for (const std::string& mark : marks) {
+            HexFormat format;
+            (asPrefix ? format.prefix : format.separator) = mark;
+            try {
+                ParseOptions({"encode", "--little-endian", option + mark});
+            } catch (const UsageError&) {
+                refused.push_back(mark);
+                continue;
+            }
+            for (const std::string& text : samples) {
+                if (readBack(text, format, ByteOrder::BigEndian) != text) continue;
+                EXPECT_EQ(readBack(text, format, ByteOrder::LittleEndian), text)
+                    << option << Escaped(mark) << " " << text;
+            }
+        }
+        std::sort(refused.begin(), refused.end());
+        EXPECT_EQ(refused, (std::vector<std::string>{"U+", "\\U", "\\u", "u+"})) << option;
+    }
+    HexFormat hexPrefix;
+    hexPrefix.prefix = "0x";
+    for (const std::string& text : samples)
+        EXPECT_EQ(readBack(text, hexPrefix, ByteOrder::LittleEndian), text);
 }
 
 TEST(Options, CodePageNames) {

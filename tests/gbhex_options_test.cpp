@@ -93,16 +93,21 @@ TEST(OptionTable, ManualPage) {
     EXPECT_EQ(listed, Table());
 }
 
-// Long options with '=' for a value, in the lists for every command and for each one.
+// Long options with '=' for a value, in the lists for every command and for each one; the
+// short options that take a value, with the long ones they stand for.
 TEST(OptionTable, BashCompletion) {
     const std::string bash = Read(GBHEX_CLI_DIR "/completion/gbhex.bash");
     Listing all;
     std::map<std::string, Listing> byCommand;
+    Listing shortWithValue;
     std::istringstream in(bash);
     for (std::string s; std::getline(in, s);) {
         std::smatch m;
-        if (!std::regex_search(s, m, std::regex(R"((?:== (\w+) \]\] && )?options\+?='([^']*)')")))
+        if (std::regex_search(s, m, std::regex(R"(^ *(\w)\) option=--([a-z-]+)= ;;)"))) {
+            shortWithValue[m[2]] = {m[1].str()[0], true};
             continue;
+        }
+        if (!std::regex_search(s, m, std::regex(R"(local (?:(\w+)_)?options='([^']*)')"))) continue;
         std::istringstream words(m[2].str());
         for (std::string w; words >> w;) {
             const bool value = w.back() == '=';
@@ -113,15 +118,20 @@ TEST(OptionTable, BashCompletion) {
         }
     }
     EXPECT_EQ(all, Table(false));
-    EXPECT_EQ(byCommand["encode"], Table(false, OptionSpec::For::Encode, true));
-    EXPECT_EQ(byCommand["decode"], Table(false, OptionSpec::For::Decode, true));
-    // The short options that take a value are skipped with it when finding the command.
-    for (const OptionSpec& o : gbhex::OptionTable()) {
-        if (o.takesValue && o.shortName != '\0') {
-            EXPECT_NE(bash.find(std::string(" -") + o.shortName + ")"), std::string::npos)
-                << o.shortName;
-        }
+    for (const auto& [command, which] :
+         {std::pair{"encode", OptionSpec::For::Encode}, {"decode", OptionSpec::For::Decode}}) {
+        EXPECT_EQ(byCommand[command], Table(false, which, true)) << command;
+        // Offered once the command is known.
+        const std::string offered = std::string("[[ $command == ") + command +
+                                    " ]] && options+=\" $" + command + "_options\"";
+        EXPECT_NE(bash.find(offered), std::string::npos) << offered;
     }
+    Listing tableShortWithValue;
+    for (const OptionSpec& o : gbhex::OptionTable()) {
+        if (o.takesValue && o.shortName != '\0')
+            tableShortWithValue[std::string(o.name)] = {o.shortName, true};
+    }
+    EXPECT_EQ(shortWithValue, tableShortWithValue);
 }
 
 TEST(OptionTable, ZshCompletion) {

@@ -1136,6 +1136,66 @@ TEST(Gbhex, FormatsByteOrderAndShortOptions) {
         Check(c);
 }
 
+// Little-endian hex in a format, read back by a second gbhex in the lenient syntax; where
+// the hex after a prefix or separator would name a character, the format is refused.
+TEST(Gbhex, LittleEndianFormatsReadBackOrAreRefused) {
+    const std::string hello = "你好", pile = "\xF0\x9F\x98\x80";  // U+1F600
+    struct Trip {
+        std::vector<std::string> format;
+        std::string text, hex;
+    };
+    const Trip trips[] = {
+        {{"--little-endian", "--prefix=0x"}, hello + pile, "0x604F0x7D590x3DD80x00DE\n"},
+        {{"--little-endian", "--lower", "--prefix=0X", "--separator=, "},
+         hello + pile,
+         "0X604f, 0X7d59, 0X3dd8, 0X00de\n"},
+        {{"--little-endian", "--separator=:"}, hello + pile, "604F:7D59:3DD8:00DE\n"},
+        {{"--prefix=\\u"}, hello + pile, "\\u4F60\\u597D\\uD83D\\uDE00\n"},
+        {{"--prefix=U+", "--separator= "}, hello, "U+4F60 U+597D\n"},
+        {{"--prefix=\\U0000"}, hello, "\\U00004F60\\U0000597D\n"},
+    };
+    for (const Trip& t : trips) {
+        std::vector<std::string> encode{"encode"}, decode{"decode", "--lenient"};
+        encode.insert(encode.end(), t.format.begin(), t.format.end());
+        encode.push_back(t.text);
+        if (t.format[0] == "--little-endian") decode.push_back("--little-endian");
+        const Result hex = RunGbhex(encode, "");
+        EXPECT_EQ(hex.out, t.hex) << t.format.back();
+        EXPECT_EQ(hex.status, 0) << hex.err;
+        const Result back = RunGbhex(decode, hex.out);
+        EXPECT_EQ(back.out, t.text + "\n") << t.format.back();
+        EXPECT_EQ(back.status, 0) << back.err;
+    }
+    const std::string why =
+        "' contradict each other: hex after that mark names a character, never its bytes "
+        "swapped\nTry 'gbhex --help'";
+    const Case refused[] = {
+        {"\\u little-endian",
+         {"encode", "--little-endian", "--prefix=\\u", hello},
+         "",
+         "C.UTF-8",
+         "",
+         2,
+         "gbhex: --little-endian and --prefix='\\\\u" + why},
+        {"u+ little-endian, from standard input",
+         {"encode", "--prefix", "u+", "--little-endian"},
+         hello,
+         "C.UTF-8",
+         "",
+         2,
+         "gbhex: --little-endian and --prefix='u+" + why},
+        {"\\U in a separator",
+         {"encode", "--separator=,\\U", "--little-endian", hello},
+         "",
+         "C.UTF-8",
+         "",
+         2,
+         "gbhex: --little-endian and --separator=',\\\\U" + why},
+    };
+    for (const Case& c : refused)
+        Check(c);
+}
+
 // What encode writes in any format, decode --lenient reads back, with the separators and
 // prefixes that it knows.
 TEST(Gbhex, FormattedHexReadsBack) {

@@ -14,7 +14,7 @@ for extra in "$@"; do
   case "$extra" in
     build) ;;
     test) packages+=(g++-mingw-w64-x86-64-posix lintian devscripts xvfb x11-utils xdotool xclip
-                     groff-base) ;;
+                     groff-base bash-completion) ;;
     bench) packages+=(libbenchmark-dev xxd time util-linux xvfb xauth manpages-zh fortunes-zh git) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     package) ;;
