@@ -7,7 +7,7 @@
 
 namespace BinHexTools::gbk {
 
-extern const Kernels kAvx512Vbmi2Kernels = [] {
+extern constinit const Kernels kAvx512Vbmi2Kernels = [] {
     Kernels kernels = kAvx2FamilyKernels;
     kernels.encodeUtf8 = utf8hex::EncodeUtf8Blocks64;
     return kernels;

@@ -16,8 +16,6 @@ namespace {
 
 using gbk::Byte;
 using gbk::EncodeUtf8Scalar;
-using gbk::Load;
-using gbk::PutAsciiHex16;
 using gbk::PutHexOfUtf8;
 
 template <class L>
@@ -73,11 +71,14 @@ void PutUnitsHex(VectorOf<L> units, char* o) {
     L::Store(o, L::Shuffle8(digits, nibbles));
 }
 
-// The kBytes ASCII bytes at p as groups "00XY", four bytes a byte at o.
+// How many characters of three bytes, up to L::kBytes / 4, from p are whole and well-formed
+// (see ThreeByteUnits); the digits of that many at o, and junk after them up to L::kBytes.
 template <class L>
-void PutAsciiHex(const Byte* p, char* o) {
-    for (unsigned i = 0; i < L::kBytes; i += 16)
-        PutAsciiHex16(Load(p + i), o + 4 * i);
+unsigned PutThreeByteChars(const Byte* p, char* o) {
+    VectorOf<L> units;
+    const unsigned three = ThreeByteUnits<L>(CharsInLanes<L, 3>(p), units);
+    if (three != 0) PutUnitsHex<L>(units, o);
+    return three;
 }
 
 // See Kernels::encodeUtf8: ASCII a vector at a time, characters of three bytes (the usual CJK
@@ -93,34 +94,32 @@ char* EncodeUtf8Blocks(const Byte*& from, const Byte* end, char* o) {
     while (end - p >= std::ptrdiff_t(L::kBytes)) {
         const unsigned high = L::Movemask8(L::Load(p));
         if (high == 0) {
-            PutAsciiHex<L>(p, o);
+            gbk::PutAsciiHex<L::kBytes>(p, o);
             p += L::kBytes;
             o += 4 * L::kBytes;
             continue;
         }
         if ((high & 1) == 0) {
-            PutAsciiHex<L>(p, o);
+            gbk::PutAsciiHex<L::kBytes>(p, o);
             const auto ascii = unsigned(std::countr_zero(high));
             p += ascii;
             o += 4 * ascii;
             continue;
         }
-        VectorOf<L> units;
         if (p[0] >= 0xE0) {
-            const unsigned three = ThreeByteUnits<L>(CharsInLanes<L, 3>(p), units);
+            const unsigned three = PutThreeByteChars<L>(p, o);
             if (three == kChars) {
-                PutUnitsHex<L>(units, o);
                 p += 3 * kChars;
                 o += 4 * kChars;
                 continue;
             }
             if (three != 0) {
-                PutUnitsHex<L>(units, o);
                 p += 3 * three;
                 o += 4 * three;
                 continue;
             }
-        } else if (const unsigned two = TwoByteUnits<L>(CharsInLanes<L, 2>(p), units); two != 0) {
+        } else if (VectorOf<L> units;
+                   const unsigned two = TwoByteUnits<L>(CharsInLanes<L, 2>(p), units)) {
             PutUnitsHex<L>(units, o);
             p += 2 * two;
             o += 4 * two;

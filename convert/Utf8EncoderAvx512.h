@@ -30,14 +30,6 @@ inline __m128i Quarter(__m512i v, unsigned k) {
     }
 }
 
-// 0, 1, ... 63.
-inline __m512i Iota64() {
-    return _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46,
-                           45, 44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28,
-                           27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10,
-                           9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-}
-
 // Bytes of v whose top bits, under `mask`, are `bits`.
 inline __mmask64 WithTopBits(__m512i v, char mask, char bits) {
     return _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, _mm512_set1_epi8(mask)),
@@ -86,7 +78,7 @@ inline unsigned PutBlock64(__m512i block, const Utf8Masks& m, char*& o) {
     // quarter, 16 at a time: the leads' places squeezed together, and the bytes gathered from
     // them by permutes, which cost less than squeezing each. Every character taken ends in
     // the block; the lanes past the last take junk from its first bytes.
-    const __m512i places = _mm512_maskz_compress_epi8(taken, Iota64());
+    const __m512i places = _mm512_maskz_compress_epi8(taken, lanes::Lanes512::Places());
     const __m512i leads = _mm512_permutexvar_epi8(places, block);
     const __m512i seconds =
         _mm512_permutexvar_epi8(_mm512_add_epi8(places, _mm512_set1_epi8(1)), block);
@@ -138,7 +130,7 @@ inline char* EncodeUtf8Blocks64(const Byte*& from, const Byte* end, char* o) {
     while (end - p >= 64) {
         const __m512i block = _mm512_loadu_si512(p);
         if (_mm512_movepi8_mask(block) == 0) {
-            PutAsciiHex<lanes::Lanes512>(p, o);
+            gbk::PutAsciiHex<64>(p, o);
             p += 64;
             o += 256;
             continue;
@@ -147,16 +139,12 @@ inline char* EncodeUtf8Blocks64(const Byte*& from, const Byte* end, char* o) {
         // Eight characters of three bytes first, the usual run of CJK, go faster by fixed
         // shuffles than squeezed.
         constexpr __mmask64 kEveryThird = 0x249249;
-        if ((masks.three & kEveryThird) == kEveryThird) {
-            lanes::Lanes256::V units;
-            const unsigned three =
-                ThreeByteUnits<lanes::Lanes256>(CharsInLanes<lanes::Lanes256, 3>(p), units);
-            if (three == 8) {  // a constant step, which the next need not wait for
-                PutUnitsHex<lanes::Lanes256>(units, o);
-                p += 24;
-                o += 32;
-                continue;
-            }
+        if ((masks.three & kEveryThird) == kEveryThird &&
+            PutThreeByteChars<lanes::Lanes256>(p, o) == 8) {
+            // A constant step, which the next need not wait for.
+            p += 24;
+            o += 32;
+            continue;
         }
         if (const unsigned taken = PutBlock64(block, masks, o); taken != 0) {
             p += taken;

@@ -6,7 +6,6 @@
 
 #include <immintrin.h>
 
-#include <array>
 #include <bit>
 #include <cstdint>
 
@@ -31,7 +30,7 @@ struct Avx2 : Ssse3, lanes::BlockMasks<lanes::Lanes256> {
     // gathered from the block and the byte after it (VPERMT2B). Writes 64 words, of which the
     // first, one a start, are kept; returns their number. Reads 65 bytes at p.
     static unsigned StartWords64(const Byte* p, std::uint64_t starts, std::uint16_t* to) {
-        const __m512i places = _mm512_maskz_compress_epi8(starts, _mm512_loadu_si512(kIota.data()));
+        const __m512i places = _mm512_maskz_compress_epi8(starts, lanes::Lanes512::Places());
         const __m512i block = _mm512_loadu_si512(p);
         const __m512i after = _mm512_set1_epi8(char(p[64]));
         const __m256i halves[2] = {_mm512_castsi512_si256(places),
@@ -44,12 +43,6 @@ struct Avx2 : Ssse3, lanes::BlockMasks<lanes::Lanes256> {
         }
         return unsigned(std::popcount(starts));
     }
-    static constexpr auto kIota = [] {
-        std::array<Byte, 64> iota{};
-        for (unsigned i = 0; i < 64; ++i)
-            iota[i] = Byte(i);
-        return iota;
-    }();
 #endif
 };
 

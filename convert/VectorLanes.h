@@ -151,6 +151,13 @@ struct Lanes512 {
     static constexpr unsigned kBytes = 64;
     static V Load(const Byte* p) { return _mm512_loadu_si512(p); }
     static V Bytes(char b) { return _mm512_set1_epi8(b); }
+    // 0, 1, ... 63: the places of a vector's bytes, which VPCOMPRESSB squeezes to find them.
+    static V Places() {
+        return _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47,
+                               46, 45, 44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30,
+                               29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13,
+                               12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    }
     static V Add8(V a, V b) { return _mm512_add_epi8(a, b); }
     static V Sub8(V a, V b) { return _mm512_sub_epi8(a, b); }
     static V And(V a, V b) { return _mm512_and_si512(a, b); }

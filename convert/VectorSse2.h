@@ -45,16 +45,21 @@ inline void PutAsciiHex16(__m128i v, char* o) {
     _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(zeros, pairs1));
 }
 
+// The N ASCII bytes at p, a multiple of 16, as N groups: four bytes a byte at o.
+template <unsigned N>
+inline void PutAsciiHex(const Byte* p, char* o) {
+    static_assert(N % 16 == 0);
+    for (unsigned i = 0; i < N; i += 16)
+        PutAsciiHex16(Load(p + i), o + 4 * i);
+}
+
 // The vector wrapper of GbkBlocks.h at SSE2's width: masks of 64 bytes, bit i for byte i.
 struct Sse2 : lanes::BlockMasks<lanes::Lanes128> {
     static void Prefetch(const Byte* p) { PrefetchAhead(p); }
     // 16 bytes below 80 as 16 groups: 64 bytes.
-    static void AsciiHex16(const Byte* p, char* o) { PutAsciiHex16(Load(p), o); }
+    static void AsciiHex16(const Byte* p, char* o) { PutAsciiHex<16>(p, o); }
     // 64 bytes below 80 as 64 groups: 256 bytes.
-    static void AsciiHex64(const Byte* p, char* o) {
-        for (int i = 0; i < 4; ++i)
-            PutAsciiHex16(Load(p + 16 * i), o + 64 * i);
-    }
+    static void AsciiHex64(const Byte* p, char* o) { PutAsciiHex<64>(p, o); }
 };
 
 }  // namespace
