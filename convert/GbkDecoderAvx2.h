@@ -124,10 +124,24 @@ class Avx2Hex : public Avx2HexReader {
     }
 
     // The bytes of the first `blocks` staged blocks at o, for Exact from the table of exact
-    // bytes, whose entries' bytes go into `most` by their maximum.
+    // bytes, whose entries' bytes go into `most` by their maximum. With VBMI2 two blocks at a
+    // time, unless both are ASCII, in one step (PutTwoStagedBlocks).
     template <bool Exact>
     char* PutBlocks(const Staged& staged, unsigned blocks, char* o, __m128i& most) const {
-        for (unsigned b = 0; b < blocks; ++b) {
+        unsigned b = 0;
+#if defined(__AVX512VBMI2__)
+        for (; b + 2 <= blocks; b += 2) {
+            const std::uint16_t* u = staged.units + 16 * b;
+            if (staged.ascii[b] && staged.ascii[b + 1]) {
+                const __m512i words = _mm512_loadu_si512(u);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm512_cvtepi16_epi8(words));
+                o += 32;
+                continue;
+            }
+            o = PutTwoStagedBlocks<Exact>(u, o, most);
+        }
+#endif
+        for (; b < blocks; ++b) {
             const std::uint16_t* u = staged.units + 16 * b;
             if (staged.ascii[b]) {
                 const __m256i words = _mm256_load_si256(reinterpret_cast<const __m256i*>(u));
@@ -163,6 +177,31 @@ class Avx2Hex : public Avx2HexReader {
         if (Exact) most = _mm_max_epu8(most, entries);
         return Squeeze(entries, SinglesOf(entries), o);
     }
+
+#if defined(__AVX512VBMI2__)
+    // The bytes of two staged blocks, 32 units, whatever they hold: one compress keeps each
+    // entry's second byte, and its first where that is not zero (a pair's lead), which takes
+    // fewer operations than a shuffle per eight units and a table of their controls. Writes
+    // 64 bytes at o, of which the first 32 to 64 are kept.
+    template <bool Exact>
+    char* PutTwoStagedBlocks(const std::uint16_t* u, char* o, __m128i& most) const {
+        const __m512i entries =
+            _mm512_inserti64x4(_mm512_castsi256_si512(BlockEntries<Exact>(u, most)),
+                               BlockEntries<Exact>(u + 16, most), 1);
+        const __mmask64 keep = _mm512_test_epi8_mask(entries, entries) | 0xAAAAAAAAAAAAAAAAull;
+        _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(keep, entries));
+        return o + std::popcount(keep);
+    }
+
+    // The entries of a staged block's sixteen units; for Exact, gathered into `most`.
+    template <bool Exact>
+    __m256i BlockEntries(const std::uint16_t* u, __m128i& most) const {
+        const std::uint16_t* table = Exact ? exactBytes_ : unitBytes_;
+        const __m128i low = Entries(table, u), high = Entries(table, u + 8);
+        if (Exact) most = _mm_max_epu8(most, _mm_max_epu8(low, high));
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+    }
+#endif
 
     // Blocks of 64 characters from p, in two passes, while they are sixteen groups of hex
     // digits (for Exact, of units with exact bytes): moves p to the first that is not, or to
@@ -230,11 +269,13 @@ class Avx2Hex : public Avx2HexReader {
 
     // The entries of eight units, in two chains of four so that neither waits long for the
     // other. Each insert reads its entry from memory itself (PINSRW with a memory operand),
-    // which takes fewer operations than loading the entries and shifting them together.
+    // which takes fewer operations than loading the entries and shifting them together; the
+    // first load of a chain takes the next entry too (a table has one past its last unit),
+    // which the first insert overwrites.
     template <class Unit>
     static __m128i Entries(const std::uint16_t* table, const Unit* u) {
-        __m128i low = _mm_cvtsi32_si128(table[u[0]]);
-        __m128i high = _mm_cvtsi32_si128(table[u[4]]);
+        __m128i low = _mm_loadu_si32(table + u[0]);
+        __m128i high = _mm_loadu_si32(table + u[4]);
         low = _mm_insert_epi16(low, table[u[1]], 1);
         high = _mm_insert_epi16(high, table[u[5]], 1);
         low = _mm_insert_epi16(low, table[u[2]], 2);

@@ -28,7 +28,7 @@ std::uint16_t InMemoryOrder(std::uint16_t v) {
 }
 
 struct UnitBytesTable {
-    std::uint16_t bytes[0x10000] = {};
+    std::uint16_t bytes[0x10001] = {};  // one past the last unit, for 4-byte loads
     explicit UnitBytesTable(bool exact) {
         const std::uint16_t* from = exact ? cp936::ExactUnitToBytes() : cp936::kUnitToBytes;
         const std::uint16_t missing = exact ? kNotExact : std::uint16_t(cp936::kDefaultChar << 8);

@@ -25,7 +25,8 @@ inline unsigned CharIndex(const Byte* p) {
 // The bytes of each unit in memory order, as a little-endian word: a pair as
 // trail << 8 | lead, a single byte XX (and '?' for a unit that code page 936 has no bytes
 // for) as XX << 8. The first byte in memory is zero exactly for a single byte, since no lead
-// byte is zero: that is how a decoder tells the two apart after the load.
+// byte is zero: that is how a decoder tells the two apart after the load. One more entry
+// follows FFFF's, so that a 4-byte load at any unit's entry stays inside the table.
 const std::uint16_t* UnitBytes();
 
 // The same for a strict reader, with kNotExact for each unit whose bytes do not read back as
