@@ -21,7 +21,7 @@ namespace BinHexTools::gbk {
 namespace {
 
 // The lines of the most hex that a block of 64 bytes writes, 256 bytes, where the room for
-// the hex is large enough to be new to the caches: a smaller one (the stage of a short text,
+// the hex is large enough to be new to the caches: a smaller one (the room of a short text,
 // a reused result) is written where they hold it, and asking for its lines only costs.
 class BlockHexAhead {
   public:

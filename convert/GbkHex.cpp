@@ -158,9 +158,6 @@ const Kernels& KernelsOf(Path path) {
     return Table().runs[path.index] ? *kPathEntries[path.index].kernels : kScalarKernels;
 }
 
-// Hex this short is decoded on the stack, and its text copied into a result of its exact size.
-constexpr std::size_t kShortHex = 4096;
-
 }  // namespace
 
 std::span<const Path> Paths() {
@@ -247,9 +244,11 @@ std::string Encode(const char* text, std::size_t n, Path path) {
     const Byte* end = p + n;
     std::string out;
     if (n <= kShortText) {
-        char stage[4 * kShortText];
         end = platform::TextEnd(p, end);
-        out.assign(stage, kernels.encode(p, end, stage, stage + sizeof stage));
+        const std::size_t room = 4 * static_cast<std::size_t>(end - p);
+        out.resize_and_overwrite(room, [&](char* o, std::size_t) {
+            return static_cast<std::size_t>(kernels.encode(p, end, o, o + room) - o);
+        });
         return out;
     }
     // Counting finds the text's end too; the hex is then written straight into the result.
@@ -269,17 +268,26 @@ void AppendHex(const char* text, std::size_t n, Path path, std::string& out) {
     AppendHex(text, n, KernelsOf(path).countAll(p, p + n), path, out);
 }
 
+namespace {
+
+// Room for `size` bytes in out: exactly the first time; growing, by at least half again, so
+// that appends cost linear time.
+void GrowTo(std::string& out, std::size_t size) {
+    if (out.empty()) {
+        ReserveExactly(out, size);
+    } else if (size > out.capacity()) {
+        ReserveRoom(out, std::max(size, out.capacity() + out.capacity() / 2));
+    }
+}
+
+}  // namespace
+
 void AppendHex(const char* text, std::size_t n, std::size_t units, Path path, std::string& out) {
     const Kernels& kernels = KernelsOf(path);
     const auto* p = reinterpret_cast<const Byte*>(text);
     const std::size_t had = out.size();
     const std::size_t size = had + 4 * units;
-    // Exactly the first time; growing, by at least half again, so that appends cost linear time.
-    if (had == 0) {
-        ReserveExactly(out, size);
-    } else if (size > out.capacity()) {
-        ReserveRoom(out, std::max(size, out.capacity() + out.capacity() / 2));
-    }
+    GrowTo(out, size);
     out.resize_and_overwrite(size, [&](char* o, std::size_t) {
         kernels.encode(p, p + n, o + had, o + size);
         return size;
@@ -319,6 +327,7 @@ std::size_t AppendHexToLoneLead(const char* text, std::size_t n, Path path, std:
     const Kernels& kernels = KernelsOf(path);
     const auto* const first = reinterpret_cast<const Byte*>(text);
     const Byte* p = first;
+    if (n <= kShortText && !HasRoomForHex(out, n)) GrowTo(out, out.size() + 4 * n);
     if (HasRoomForHex(out, n)) {
         const std::size_t had = out.size();
         out.resize_and_overwrite(had + 4 * n, [&](char* o, std::size_t) {
@@ -326,11 +335,6 @@ std::size_t AppendHexToLoneLead(const char* text, std::size_t n, Path path, std:
                 kernels.encodeToLoneLead(p, first + n, o + had, o + had + 4 * n);
             return static_cast<std::size_t>(hexEnd - o);
         });
-    } else if (n <= kShortText) {
-        char stage[4 * kShortText];
-        const char* const hexEnd =
-            kernels.encodeToLoneLead(p, first + n, stage, stage + sizeof stage);
-        out.append(stage, static_cast<std::size_t>(hexEnd - stage));
     } else {
         std::size_t units;
         p += FirstLoneLead(text, n, path, units);
@@ -381,18 +385,8 @@ std::size_t EncodeUtf8(const char* text, std::size_t n, Path path, char*& o) {
 }
 
 std::string DecodeCopy(const char* hex, std::size_t n, Path path) {
-    const Kernels& kernels = KernelsOf(path);
-    const auto* first = reinterpret_cast<const Byte*>(hex) + n % 4;
-    const auto* end = reinterpret_cast<const Byte*>(hex) + n;
-    // The kernels write at most two bytes a group, junk included, wherever the bytes go.
-    const std::size_t room = (n / 4) * 2;
     std::string out;
-    if (n <= kShortHex) {
-        char stage[kShortHex / 2];
-        out.assign(stage, kernels.decode(first, end, stage));
-        return out;
-    }
-    ReserveRoom(out, room);
+    ReserveRoom(out, (n / 4) * 2);
     AppendText(hex + n % 4, n - n % 4, path, out);
     return out;
 }

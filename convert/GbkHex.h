@@ -93,13 +93,13 @@ std::size_t DecodeInPlace(char* hex, std::size_t n, Path path);
 // The same, in the argument's own buffer: the result keeps its capacity.
 std::string Decode(std::string hex, Path path);
 
-// The same into a new string, leaving the hex as it is. A short hex is decoded on the stack
-// and copied at its exact size; a longer one straight into a result with room for two bytes
-// a group, the most that a group gives, so that it is read once and allocated once.
+// The same into a new string, leaving the hex as it is: straight into a result with room for
+// two bytes a group, the most that a group gives, so that it is read once and allocated once.
 std::string DecodeCopy(const char* hex, std::size_t n, Path path);
 
-// A text this short is written on the stack and copied into a result allocated at its exact
-// size, which costs less than counting it first: its hex, at most four bytes a byte, fits.
+// The hex of a text this short is written straight into room for four bytes a byte, the most
+// it takes, which costs less than counting it first or copying it from a stage; the room
+// left over is at most 12 KB. A longer text is counted, and its hex written at its exact size.
 inline constexpr std::size_t kShortText = 4096;
 
 // For a strict writer: whether AppendHexToLoneLead takes n bytes in one pass when it appends
@@ -109,8 +109,8 @@ bool HexToLoneLeadInOnePass(const std::string& out, std::size_t n);
 // For a strict writer: appends to out the hex of the characters of a code page 936 text
 // before its first lead byte that has no trail after it or is the last byte, as
 // FirstLoneLead finds it, and returns where that lead stands, or n. In one pass where
-// HexToLoneLeadInOnePass says so: straight into out's room, or through a stage on the stack;
-// otherwise counted first, and written at its exact size.
+// HexToLoneLeadInOnePass says so: straight into out's room, which a short text is given if
+// out lacks it; otherwise counted first, and written at its exact size.
 std::size_t AppendHexToLoneLead(const char* text, std::size_t n, Path path, std::string& out);
 
 // For a strict writer: where in a code page 936 text the first lead byte stands that has no

@@ -84,17 +84,18 @@ std::string HexOfEveryCharacter(const std::string& text) {
 }
 
 // What a strict writer appends up to a text's first lone lead (where it stops, and the hex
-// after "0041", which the string held): into a string without room, where a short text goes
-// through the stage and a longer one is counted first, and into one with room for four bytes a
-// byte, which takes it straight; and what it should, the same both ways.
+// after "0041", which the string held): into a string without room, which a short text is
+// given and a longer one is counted first for, and into one with room for four bytes a byte,
+// which takes it straight; and what it should, the same both ways.
 using StopAndHex = std::pair<std::size_t, std::string>;
 std::array<StopAndHex, 2> HexToLoneLead(const char* text, std::size_t n, Path path) {
-    std::string staged = "0041";
-    const std::size_t stagedStop = gbk::AppendHexToLoneLead(text, n, path, staged);
+    std::string tight = "0041";
+    tight.shrink_to_fit();
+    const std::size_t tightStop = gbk::AppendHexToLoneLead(text, n, path, tight);
     std::string roomy = "0041";
     roomy.reserve(4 + 4 * n);
     const std::size_t roomyStop = gbk::AppendHexToLoneLead(text, n, path, roomy);
-    return {StopAndHex{stagedStop, staged}, StopAndHex{roomyStop, roomy}};
+    return {StopAndHex{tightStop, tight}, StopAndHex{roomyStop, roomy}};
 }
 std::array<StopAndHex, 2> HexToLoneLeadReference(const std::string& text) {
     std::size_t units;
@@ -648,7 +649,7 @@ TEST_P(EachPath, FirstLoneLeadCountsTheUnitsOfALongText) {
         ASSERT_EQ(units, expectedUnits) << gbk::NameOf(path) << " at " << at;
         ASSERT_EQ(HexToLoneLead(placed.data(), placed.size(), path), HexToLoneLeadReference(placed))
             << gbk::NameOf(path) << " at " << at;
-        // The same lone lead in the last bytes of a text short enough for the stage.
+        // The same lone lead in the last bytes of a text short enough to be given room.
         const std::string last = placed.substr(placed.size() - gbk::kShortText);
         ASSERT_EQ(HexToLoneLead(last.data(), last.size(), path), HexToLoneLeadReference(last))
             << gbk::NameOf(path) << " at " << at;
@@ -749,11 +750,11 @@ TEST_P(EachPath, DecodingIntoANewResultStaysInItsRoom) {
     }
 }
 
-// A short text's hex is written in the output buffer whole and copied out once; a longer
-// one is counted first. Around that line, with the most hex a byte can give (ASCII) and the
-// least (pairs), the result agrees and its capacity is its size, give or take the string's
-// own rounding of small sizes.
-TEST_P(EachPath, ResultsAreSizedExactlyAroundTheOutputBuffer) {
+// A short text's hex is written straight into room for four bytes a byte; a longer one is
+// counted first, and its result allocated at its exact size. Around that line, with the most
+// hex a byte can give (ASCII) and the least (pairs), the result agrees and its capacity is
+// that room, give or take the string's own rounding of small sizes.
+TEST_P(EachPath, ResultsAreSizedToTheirRoomAroundTheShortTextLine) {
     const Path path = GetParam();
     std::mt19937 rng(19);
     for (std::size_t n : {1u, 15u, 16u, 4095u, 4096u, 4097u, 8191u, 8192u, 8193u}) {
@@ -762,7 +763,8 @@ TEST_P(EachPath, ResultsAreSizedExactlyAroundTheOutputBuffer) {
             const std::string scalar = gbk::Encode(text.data(), n, gbk::kScalar);
             const std::string hex = gbk::Encode(text.data(), n, path);
             ASSERT_EQ(hex, scalar) << n << " " << gbk::NameOf(path);
-            EXPECT_LT(hex.capacity(), hex.size() + 16) << n << " " << gbk::NameOf(path);
+            const std::size_t room = n <= gbk::kShortText ? 4 * n : hex.size();
+            EXPECT_LT(hex.capacity(), room + 16) << n << " " << gbk::NameOf(path);
         }
     }
 }
