@@ -98,9 +98,11 @@ std::string Decode(std::string hex, Path path);
 std::string DecodeCopy(const char* hex, std::size_t n, Path path);
 
 // The hex of a text this short is written straight into room for four bytes a byte, the most
-// it takes, which costs less than counting it first or copying it from a stage; the room
-// left over is at most 12 KB. A longer text is counted, and its hex written at its exact size.
-inline constexpr std::size_t kShortText = 4096;
+// it takes, which costs less than counting it first (a sixth of the time for Chinese): the
+// room left over is at most 3 MB. A longer text is counted, and its hex written at its exact
+// size, which may be half the room, and which the allocator can hand out again where a room
+// of over 32 MB would be new memory on every call.
+inline constexpr std::size_t kShortText = std::size_t(1) << 20;
 
 // For a strict writer: whether AppendHexToLoneLead takes n bytes in one pass when it appends
 // to out: where they are short, or out has room for four bytes a byte after what it holds.

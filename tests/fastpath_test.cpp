@@ -637,6 +637,9 @@ TEST_P(EachPath, FirstLoneLeadCountsTheUnitsOfALongText) {
     std::string text;
     for (unsigned i = 0; text.size() < 20000; ++i)
         text += i % 7 == 0 ? "abc\n" : "\xC4\xE3\xBA\xC3";
+    std::string longer;  // whole characters, too many to be given room
+    while (longer.size() <= gbk::kShortText)
+        longer += text;
     for (std::size_t at = text.size() - 200; at < text.size(); ++at) {
         std::string placed = text;
         placed[at] = '\x81';
@@ -649,9 +652,11 @@ TEST_P(EachPath, FirstLoneLeadCountsTheUnitsOfALongText) {
         ASSERT_EQ(units, expectedUnits) << gbk::NameOf(path) << " at " << at;
         ASSERT_EQ(HexToLoneLead(placed.data(), placed.size(), path), HexToLoneLeadReference(placed))
             << gbk::NameOf(path) << " at " << at;
-        // The same lone lead in the last bytes of a text short enough to be given room.
-        const std::string last = placed.substr(placed.size() - gbk::kShortText);
-        ASSERT_EQ(HexToLoneLead(last.data(), last.size(), path), HexToLoneLeadReference(last))
+        // The same lone lead after enough text that a string without room counts it first.
+        if (at % 40 != 0) continue;
+        const std::string counted = longer + placed;
+        ASSERT_EQ(HexToLoneLead(counted.data(), counted.size(), path),
+                  HexToLoneLeadReference(counted))
             << gbk::NameOf(path) << " at " << at;
     }
 }
@@ -757,13 +762,15 @@ TEST_P(EachPath, DecodingIntoANewResultStaysInItsRoom) {
 TEST_P(EachPath, ResultsAreSizedToTheirRoomAroundTheShortTextLine) {
     const Path path = GetParam();
     std::mt19937 rng(19);
-    for (std::size_t n : {1u, 15u, 16u, 4095u, 4096u, 4097u, 8191u, 8192u, 8193u}) {
+    const std::size_t line = gbk::kShortText;
+    for (std::size_t n : {std::size_t(1), std::size_t(15), std::size_t(16), line - 1, line,
+                          line + 1, 2 * line + 1}) {
         const std::string texts[] = {std::string(n, 'a'), AsciiRuns(rng, n), HardText(rng, n)};
         for (const std::string& text : texts) {
             const std::string scalar = gbk::Encode(text.data(), n, gbk::kScalar);
             const std::string hex = gbk::Encode(text.data(), n, path);
             ASSERT_EQ(hex, scalar) << n << " " << gbk::NameOf(path);
-            const std::size_t room = n <= gbk::kShortText ? 4 * n : hex.size();
+            const std::size_t room = n <= line ? 4 * n : hex.size();
             EXPECT_LT(hex.capacity(), room + 16) << n << " " << gbk::NameOf(path);
         }
     }
