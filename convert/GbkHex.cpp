@@ -270,11 +270,16 @@ void AppendHex(const char* text, std::size_t n, Path path, std::string& out) {
 
 namespace {
 
-// Room for `size` bytes in out: exactly the first time; growing, by at least half again, so
-// that appends cost linear time.
-void GrowTo(std::string& out, std::size_t size) {
+// Room for `size` bytes in out, all of which are written or (for room) a first part: at that
+// size the first time; growing, by at least half again, so that appends cost linear time.
+enum class Written { All, Part };
+void GrowTo(std::string& out, std::size_t size, Written written) {
     if (out.empty()) {
-        ReserveExactly(out, size);
+        if (written == Written::All) {
+            ReserveExactly(out, size);
+        } else {
+            ReserveRoom(out, size);
+        }
     } else if (size > out.capacity()) {
         ReserveRoom(out, std::max(size, out.capacity() + out.capacity() / 2));
     }
@@ -287,7 +292,7 @@ void AppendHex(const char* text, std::size_t n, std::size_t units, Path path, st
     const auto* p = reinterpret_cast<const Byte*>(text);
     const std::size_t had = out.size();
     const std::size_t size = had + 4 * units;
-    GrowTo(out, size);
+    GrowTo(out, size, Written::All);
     out.resize_and_overwrite(size, [&](char* o, std::size_t) {
         kernels.encode(p, p + n, o + had, o + size);
         return size;
@@ -327,7 +332,7 @@ std::size_t AppendHexToLoneLead(const char* text, std::size_t n, Path path, std:
     const Kernels& kernels = KernelsOf(path);
     const auto* const first = reinterpret_cast<const Byte*>(text);
     const Byte* p = first;
-    if (n <= kShortText && !HasRoomForHex(out, n)) GrowTo(out, out.size() + 4 * n);
+    if (n <= kShortText && !HasRoomForHex(out, n)) GrowTo(out, out.size() + 4 * n, Written::Part);
     if (HasRoomForHex(out, n)) {
         const std::size_t had = out.size();
         out.resize_and_overwrite(had + 4 * n, [&](char* o, std::size_t) {

@@ -98,10 +98,10 @@ std::string Decode(std::string hex, Path path);
 std::string DecodeCopy(const char* hex, std::size_t n, Path path);
 
 // The hex of a text this short is written straight into room for four bytes a byte, the most
-// it takes, which costs less than counting it first (a sixth of the time for Chinese): the
-// room left over is at most 3 MB. A longer text is counted, and its hex written at its exact
-// size, which may be half the room, and which the allocator can hand out again where a room
-// of over 32 MB would be new memory on every call.
+// it takes, which costs less than counting it first (a sixth of the time for Chinese); the hex
+// of pairs leaves half of it, at most 2 MB, unused. A longer text is counted, and its hex
+// written at its exact size, which the allocator can hand out again where a room of over
+// 32 MB would be new memory on every call.
 inline constexpr std::size_t kShortText = std::size_t(1) << 20;
 
 // For a strict writer: whether AppendHexToLoneLead takes n bytes in one pass when it appends
