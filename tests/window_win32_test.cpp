@@ -402,6 +402,13 @@ DWORD Caret(HWND box) {
     return start == end ? start : DWORD(-1);
 }
 
+// A box with the focus, holding text, with the caret at `caret`.
+void FocusWithText(HWND box, const std::u16string& text, DWORD caret) {
+    SetFocus(box);
+    SetWindowText(box, text);
+    SendMessageW(box, EM_SETSEL, caret, caret);
+}
+
 // Typed, committed or pasted, a text goes into the box already held to code page 936, as the
 // box's own edit: the caret ends after it, and each way of undoing gives back the text as it
 // was before, selection and all.
@@ -462,9 +469,7 @@ TEST_F(Win32Window, EnteredTextIsHeldAndUndoneAsOneEdit) {
 // character; a key, a click or the focus leaving puts a lone first half in on its own.
 TEST_F(Win32Window, APairTypedAsTwoUnitsIsHeldOnce) {
     HWND box = H(form->Edit1);
-    SetFocus(box);
-    SetWindowText(box, u"ab");
-    SendMessageW(box, EM_SETSEL, 1, 1);
+    FocusWithText(box, u"ab", 1);
     SendMessageW(box, WM_CHAR, 0xD83D, 1);
     EXPECT_EQ(WindowText(box), u"ab");
     // Typed with SendInput's KEYEVENTF_UNICODE, each unit comes after a key of its own.
@@ -482,9 +487,7 @@ TEST_F(Win32Window, APairTypedAsTwoUnitsIsHeldOnce) {
     };
     for (const auto& [name, interrupt] : interruptions) {
         SCOPED_TRACE(name);
-        SetFocus(box);
-        SetWindowText(box, u"ab");
-        SendMessageW(box, EM_SETSEL, 2, 2);
+        FocusWithText(box, u"ab", 2);
         SendMessageW(box, WM_CHAR, 0xD83D, 1);
         interrupt();
         SendMessageW(box, WM_LBUTTONUP, 0, 0);
@@ -558,9 +561,7 @@ class Win32InputContext : public Win32Window {};
 // The committed text goes in held to the code page, as one edit that undo takes back.
 TEST_F(Win32InputContext, CommittedTextIsHeldAndUndoneAsOneEdit) {
     HWND box = H(form->Edit1);
-    SetFocus(box);
-    SetWindowText(box, u"ab");
-    SendMessageW(box, EM_SETSEL, 2, 2);
+    FocusWithText(box, u"ab", 2);
     HIMC context = ImmGetContext(box);
     ASSERT_NE(context, nullptr);
     std::u16string committed = u"À你\U0001F600";
@@ -582,10 +583,8 @@ TEST_F(Win32InputContext, CommittedTextIsHeldAndUndoneAsOneEdit) {
 // keyboards and remote sessions type): the message loop's own WM_CHARs, held and undone.
 TEST_F(Win32Window, KeysFromTheInputQueueAreHeldAndUndone) {
     HWND box = H(form->Edit1);
-    SetFocus(box);
-    SetWindowText(box, u"ab");
+    FocusWithText(box, u"ab", 2);
     SendMessageW(box, EM_EMPTYUNDOBUFFER, 0, 0);
-    SendMessageW(box, EM_SETSEL, 2, 2);
     std::vector<INPUT> keys;
     for (char16_t unit : std::u16string(u"À\U0001F600c")) {
         for (DWORD up : {DWORD{0}, DWORD{KEYEVENTF_KEYUP}}) {
